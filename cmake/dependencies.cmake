@@ -1,0 +1,43 @@
+# Imported targets for the libraries the code links against:
+# zel::crypto, zel::tinyxml, zel::jsoncpp, zel::lua51 and GTest.
+# Windows: the cross-built copies that scripts/build-deps left in its cache.
+# Native: the system's -dev packages.
+
+if(ZEL_WIN32)
+  if(NOT ZEL_DEPS_FILE)
+    message(FATAL_ERROR "Set ZEL_DEPS_FILE to the deps.cmake that scripts/build-deps writes")
+  endif()
+  include(${ZEL_DEPS_FILE})
+
+  add_library(zel::crypto STATIC IMPORTED)
+  set_target_properties(zel::crypto PROPERTIES
+    IMPORTED_LOCATION ${ZEL_OPENSSL_DIR}/lib/libcrypto.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZEL_OPENSSL_DIR}/include
+    INTERFACE_LINK_LIBRARIES "ws2_32;crypt32")
+
+  add_library(zel::tinyxml STATIC IMPORTED)
+  set_target_properties(zel::tinyxml PROPERTIES
+    IMPORTED_LOCATION ${ZEL_TINYXML_DIR}/lib/libtinyxml.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZEL_TINYXML_DIR}/include
+    INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
+
+  add_library(zel::jsoncpp STATIC IMPORTED)
+  set_target_properties(zel::jsoncpp PROPERTIES
+    IMPORTED_LOCATION ${ZEL_JSONCPP_DIR}/lib/libjsoncpp.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZEL_JSONCPP_DIR}/include)
+
+  # The modules and the host share the one lua51.dll.
+  add_library(zel::lua51 SHARED IMPORTED)
+  set_target_properties(zel::lua51 PROPERTIES
+    IMPORTED_LOCATION ${ZEL_LUA_DIR}/bin/lua51.dll
+    IMPORTED_IMPLIB ${ZEL_LUA_DIR}/lib/liblua51.dll.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZEL_LUA_DIR}/include)
+  set(ZEL_LUA_HOST ${ZEL_LUA_DIR}/bin/lua.exe)
+
+  list(PREPEND CMAKE_PREFIX_PATH ${ZEL_GTEST_DIR})
+  find_package(GTest CONFIG REQUIRED)
+else()
+  find_package(OpenSSL 3.0 REQUIRED)
+  add_library(zel::crypto ALIAS OpenSSL::Crypto)
+  find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,30 @@
+include(GoogleTest)
+
+if(ZEL_WIN32)
+  # ctest runs the Windows test programs through Wine, in this build's own
+  # prefix (scripts/wine-run).
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run --build ${CMAKE_BINARY_DIR})
+endif()
+
+# zel_deliverable(<target> <file name>): one of the shipped binaries, built
+# under its own name and installed into dist/.
+function(zel_deliverable target file_name)
+  get_filename_component(stem ${file_name} NAME_WE)
+  get_filename_component(ext ${file_name} EXT)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${stem} PREFIX "" SUFFIX ${ext})
+  install(FILES $<TARGET_FILE:${target}> DESTINATION .)
+endfunction()
+
+# zel_test(<name> SOURCES ... LIBS ...): a GoogleTest program. Native tests
+# are registered one by one; a Windows test program is one CTest test, so
+# that its fixtures start what they need once per run of the program.
+function(zel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  if(ZEL_WIN32)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+  endif()
+endfunction()

@@ -1,0 +1,17 @@
+# 32-bit Windows through mingw-w64 (posix threads variant: std::thread and
+# std::mutex exist, and GoogleTest builds).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ZEL_CROSS i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZEL_CROSS}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZEL_CROSS}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZEL_CROSS}-windres)
+set(CMAKE_AR ${ZEL_CROSS}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${ZEL_CROSS}-ranlib CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZEL_CROSS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
