@@ -1,7 +1,8 @@
 # Imported targets for the libraries the code links against:
 # zel::crypto, zel::tinyxml, zel::jsoncpp, zel::lua51 and GTest.
 # Windows: the cross-built copies that scripts/build-deps left in its cache.
-# Native: the system's -dev packages.
+# Native: the system's -dev packages. Both flavours include jsoncpp as
+# <json/json.h>, TinyXML as <tinyxml.h> and Lua as <lua.hpp>/<lua.h>.
 
 if(ZEL_WIN32)
   if(NOT ZEL_DEPS_FILE)
@@ -39,5 +40,24 @@ if(ZEL_WIN32)
 else()
   find_package(OpenSSL 3.0 REQUIRED)
   add_library(zel::crypto ALIAS OpenSSL::Crypto)
+
+  find_library(ZEL_TINYXML_LIB tinyxml REQUIRED)
+  add_library(zel::tinyxml UNKNOWN IMPORTED)
+  set_target_properties(zel::tinyxml PROPERTIES
+    IMPORTED_LOCATION ${ZEL_TINYXML_LIB}
+    INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
+
+  find_library(ZEL_JSONCPP_LIB jsoncpp REQUIRED)
+  add_library(zel::jsoncpp UNKNOWN IMPORTED)
+  set_target_properties(zel::jsoncpp PROPERTIES
+    IMPORTED_LOCATION ${ZEL_JSONCPP_LIB}
+    INTERFACE_INCLUDE_DIRECTORIES /usr/include/jsoncpp)
+
+  find_library(ZEL_LUA_LIB lua5.1 REQUIRED)
+  add_library(zel::lua51 UNKNOWN IMPORTED)
+  set_target_properties(zel::lua51 PROPERTIES
+    IMPORTED_LOCATION ${ZEL_LUA_LIB}
+    INTERFACE_INCLUDE_DIRECTORIES /usr/include/lua5.1)
+
   find_package(GTest REQUIRED)
 endif()
