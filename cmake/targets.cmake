@@ -28,3 +28,14 @@ function(zel_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
   endif()
 endfunction()
+
+# zel_loopback_port(<var> <slot>): a port on 127.0.0.1 for a test server.
+# Fixed per build tree, so that trees tested side by side do not meet; each
+# server of one tree takes its own slot (0-9) so that none meets another.
+#   0 address-echo page, 1 update server (HTTPS), 2 update server (HTTP)
+function(zel_loopback_port var slot)
+  string(MD5 hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${hash}" 0 4 hash)
+  math(EXPR port "20000 + (0x${hash} % 2000) * 10 + ${slot}")
+  set(${var} ${port} PARENT_SCOPE)
+endfunction()
