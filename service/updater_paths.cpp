@@ -1,0 +1,18 @@
+#include "service/updater_paths.h"
+
+namespace ostrel {
+
+std::string DownloadFolder(const std::string& installPath) { return installPath + kDownloadFolderName; }
+
+UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& installPath) {
+  UpdaterPaths paths;
+  paths.remoteList = serverUrl + "/" + kListFileName;
+  paths.remoteOptionalList = serverUrl + "/" + kOptionalListFileName;
+  paths.downloadedList = DownloadFolder(installPath) + "\\" + kListFileName;
+  paths.downloadedOptionalList = DownloadFolder(installPath) + "\\" + kOptionalListFileName;
+  paths.installedList = installPath + "\\" + kListFileName;
+  paths.installedOptionalList = installPath + "\\" + kOptionalListFileName;
+  return paths;
+}
+
+}  // namespace ostrel

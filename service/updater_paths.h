@@ -1,0 +1,25 @@
+// The server URLs and local paths an update context derives from its
+// server URL and install path.
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+inline constexpr char kListFileName[] = "Digest.xml";
+inline constexpr char kOptionalListFileName[] = "Digest_n.xml";
+inline constexpr char kDownloadFolderName[] = "\\DownLoad";
+
+struct UpdaterPaths {
+  std::string remoteList;
+  std::string remoteOptionalList;
+  std::string downloadedList;
+  std::string downloadedOptionalList;
+  std::string installedList;
+  std::string installedOptionalList;
+};
+
+UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& installPath);
+std::string DownloadFolder(const std::string& installPath);
+
+}  // namespace ostrel
