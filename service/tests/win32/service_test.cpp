@@ -51,6 +51,16 @@ zel::UniqueServiceHandle OpenTheService() {
   return zel::UniqueServiceHandle(OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS));
 }
 
+// A deleted service that is still running stays registered until its
+// process is gone; installing over it would only find it "registered".
+bool WaitUntilServiceIsGone() {
+  for (int i = 0; i < 300; ++i) {
+    if (!OpenTheService()) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 SERVICE_STATUS_PROCESS StatusOf(SC_HANDLE service) {
   SERVICE_STATUS_PROCESS status = {};
   DWORD needed = 0;
@@ -169,6 +179,7 @@ class OstrelService : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     RunProgram("Marrick.exe", "-d");
+    serviceWasGone_ = WaitUntilServiceIsGone();
     CreateSettingsKey();
     WriteWholeFile(LogPath(), std::string(kRotatedSize, 'x'));
     SetServerAnswers("{}");
@@ -183,7 +194,9 @@ class OstrelService : public ::testing::Test {
 
  protected:
   void SetUp() override {
+    ASSERT_TRUE(serviceWasGone_) << "the previous service did not go away";
     ASSERT_EQ(installed_.exitCode, 0u) << installed_.output;
+    ASSERT_EQ(installed_.output, "") << "the service was not newly registered";
     ASSERT_TRUE(WaitForLine(0, "MSG", "Service started."));
   }
 
@@ -222,9 +235,11 @@ class OstrelService : public ::testing::Test {
   }
 
   static ProcessResult installed_;
+  static bool serviceWasGone_;
 };
 
 ProcessResult OstrelService::installed_;
+bool OstrelService::serviceWasGone_ = false;
 
 TEST_F(OstrelService, RunsUnderTheServiceManagerWithAFreshLogAfterRotation) {
   zel::UniqueServiceHandle service = OpenTheService();
