@@ -1,0 +1,22 @@
+// The registration tables' operations on one root key of the real registry.
+#pragma once
+
+#include <windows.h>
+
+#include "common/com/registry_table.h"
+
+namespace zel::com {
+
+class Win32RegistryWriter : public RegistryWriter {
+ public:
+  explicit Win32RegistryWriter(HKEY root) : root_(root) {}
+
+  bool CreateKey(const std::string& path) override;
+  bool SetValue(const std::string& path, const std::string& name, const std::string& data) override;
+  bool DeleteTree(const std::string& path) override;
+
+ private:
+  HKEY root_;
+};
+
+}  // namespace zel::com
