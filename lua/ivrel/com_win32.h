@@ -1,43 +1,18 @@
-// Owners for the COM resources the WMI and firewall queries hold: interface
-// pointers, BSTRs, VARIANTs and the apartment of one call.
+// The COM resources the WMI and firewall queries hold: the common owners
+// for interface pointers, BSTRs and VARIANTs, and the apartment of one call.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
 
-#include "common/win/unique_handle.h"
+#include "common/com/com_ptr.h"
 
 namespace zel_lua {
 
-template <typename Interface>
-struct ComInterfaceTraits : zel::NullIsInvalid<Interface*, nullptr> {
-  static void Close(Interface* p) { p->Release(); }
-};
-template <typename Interface>
-using ComPtr = zel::UniqueResource<ComInterfaceTraits<Interface>>;
-
-struct BstrTraits : zel::NullIsInvalid<BSTR, nullptr> {
-  static void Close(BSTR text) { SysFreeString(text); }
-};
-using UniqueBstr = zel::UniqueResource<BstrTraits>;
-
-class UniqueVariant {
- public:
-  UniqueVariant() { VariantInit(&value_); }
-  ~UniqueVariant() { VariantClear(&value_); }
-  UniqueVariant(const UniqueVariant&) = delete;
-  UniqueVariant& operator=(const UniqueVariant&) = delete;
-
-  VARIANT* Receive() {
-    VariantClear(&value_);
-    return &value_;
-  }
-  const VARIANT& Get() const { return value_; }
-
- private:
-  VARIANT value_;
-};
+using zel::ComPtr;
+using zel::UniqueBstr;
+using zel::UniqueVariant;
 
 // COM on the calling thread for one query; uninitialised only when the
 // initialisation succeeded.

@@ -56,8 +56,8 @@ std::optional<ComPtr<IWbemClassObject>> FirstWmiObject(const std::wstring& wmiNa
 std::string PropertyText(IWbemClassObject* object, const wchar_t* property) {
   UniqueVariant value;
   if (FAILED(object->Get(property, 0, value.Receive(), nullptr, nullptr))) return "";
-  if (value.Get().vt != VT_BSTR || value.Get().bstrVal == nullptr) return "";
-  return zel::FromWide(std::wstring(value.Get().bstrVal, SysStringLen(value.Get().bstrVal)));
+  if ((*value).vt != VT_BSTR || (*value).bstrVal == nullptr) return "";
+  return zel::FromWide(std::wstring((*value).bstrVal, SysStringLen((*value).bstrVal)));
 }
 
 }  // namespace zel_lua
