@@ -15,7 +15,7 @@ ZEL_APT_PACKAGES=(
   wine wine32:i386 wine64 g++-mingw-w64-i686 mingw-w64-tools libwine-dev
   cmake ninja-build googletest xvfb xauth dpkg-dev python3
   libssl-dev libtinyxml-dev libjsoncpp-dev liblua5.1-0-dev
-  cups printer-driver-cups-pdf poppler-utils
+  cups printer-driver-cups-pdf poppler-utils ghostscript libcups2:i386
 )
 
 package_installed() {
