@@ -13,9 +13,10 @@ HANDLE QueryConsoleUserToken() {
   return token;
 }
 
-CAssistantUpdater::CAssistantUpdater(const std::string& assistantName, const std::string& serverUrl,
+CAssistantUpdater::CAssistantUpdater(LogSink& log, const std::string& assistantName, const std::string& serverUrl,
                                      int32_t updateMode, const std::string& serverVersion, TokenSource userToken)
-    : m_nUpdateMode(updateMode),
+    : m_log(log),
+      m_nUpdateMode(updateMode),
       m_strAssistantName(assistantName),
       m_strServerUrl(serverUrl.empty() ? ReadServerUrl(assistantName) : serverUrl),
       m_strInstallPath(ReadInstallPath(assistantName)),

@@ -1,6 +1,8 @@
 // CAssistantUpdater: the update context of one update run or one command
-// handler, built from the settings key and its creator's values. Created
-// and destroyed on one thread: it pairs that thread's COM initialisation.
+// handler, built from the settings key and its creator's values, with the
+// operations of a run: the lists, the downloads and the replacement, the
+// bridge to the user's session and the update flows. Created and destroyed
+// on one thread: it pairs that thread's COM initialisation.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +11,8 @@
 #include <string>
 
 #include "common/win/unique_handle.h"
+#include "service/file_list_index.h"
+#include "service/log_sink.h"
 #include "service/updater_paths.h"
 
 namespace ostrel {
@@ -16,12 +20,26 @@ namespace ostrel {
 // The primary token of the user at the active console, or null.
 HANDLE QueryConsoleUserToken();
 
+// Is the path the file of a module loaded in this process (exact text).
+bool IsOwnModule(const std::string& path);
+
+// What a peer exchange asks for: the command, its data, what a missing
+// peer pipe means, and whether (and how long) to wait for the answer.
+struct PeerRequest {
+  const char* command;
+  std::string data;
+  bool resultWhenMissing;
+  bool wait;
+  DWORD timeoutMs;
+};
+
 class CAssistantUpdater {
  public:
   using TokenSource = HANDLE (*)();
 
-  CAssistantUpdater(const std::string& assistantName, const std::string& serverUrl, int32_t updateMode,
-                    const std::string& serverVersion, TokenSource userToken = QueryConsoleUserToken);
+  CAssistantUpdater(LogSink& log, const std::string& assistantName, const std::string& serverUrl,
+                    int32_t updateMode, const std::string& serverVersion,
+                    TokenSource userToken = QueryConsoleUserToken);
   ~CAssistantUpdater();
   CAssistantUpdater(const CAssistantUpdater&) = delete;
   CAssistantUpdater& operator=(const CAssistantUpdater&) = delete;
@@ -37,7 +55,36 @@ class CAssistantUpdater {
   bool dontBotherMe() const { return m_bDontBotherme != 0; }
   void SetDontBotherMe() { m_bDontBotherme = 1; }
 
+  // Lists, downloads and replacement.
+  bool DownLoadFileList_XML();
+  bool DownloadFiles(bool necessary);
+  bool CleanDownloadFolder(const std::string& folder);
+  bool ProcessFileList(bool necessary);
+  bool ReplaceFiles();
+  bool QuitPeers();
+  bool CopyDownloadTree(const std::string& folder);
+
+  // The bridge to the user's session.
+  bool SendToAssistant(const PeerRequest& request);
+  bool SendToPop(const PeerRequest& request);
+  void SignalCmdResult(const std::string& command, bool yes);
+  void LaunchAssistant();
+
+  // The update check and the two flows.
+  bool NeedUpdate(bool automatic);
+  bool UpdateSelf_Auto();
+  bool UpdateSelf_Manual();
+  bool AskUserConsent(bool automatic);
+  // False when the assistant's pipe never took the request within the
+  // bound (for instance nothing was started because nobody is logged on).
+  bool CallCostumLuaScript(const std::string& scriptName);
+
  private:
+  bool SendToPeer(const char* prefix, const char* missingText, const PeerRequest& request);
+  bool DownloadLists();
+  bool FetchVerifiedList(const std::string& remote, const std::string& local);
+
+  LogSink& m_log;
   int32_t m_nUpdateMode;
   std::string m_strAssistantName;
   std::string m_strServerUrl;

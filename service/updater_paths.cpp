@@ -15,4 +15,10 @@ UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& i
   return paths;
 }
 
+std::string AssistantProgramPath(const std::string& installPath) { return installPath + "\\Velune.exe"; }
+
+std::string LauncherCommandLine(const std::string& installPath) {
+  return "\"" + installPath + "\\Elevon.exe\" \"" + AssistantProgramPath(installPath) + "\"";
+}
+
 }  // namespace ostrel

@@ -22,4 +22,10 @@ struct UpdaterPaths {
 UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& installPath);
 std::string DownloadFolder(const std::string& installPath);
 
+// The assistant program in the install folder.
+std::string AssistantProgramPath(const std::string& installPath);
+// "<install>\Elevon.exe" "<install>\Velune.exe": the elevation launcher takes
+// exactly two tokens, and the install path may hold blanks.
+std::string LauncherCommandLine(const std::string& installPath);
+
 }  // namespace ostrel

@@ -15,8 +15,9 @@ target_link_libraries(ostrel_core PUBLIC ${QUILLON_IMPORT_LIB})
 
 add_library(ostrel_win32 STATIC
   service_log_win32.cpp http_client_win32.cpp settings_registry_win32.cpp assistant_updater_win32.cpp
-  pipe_server_win32.cpp service_context_win32.cpp)
-target_link_libraries(ostrel_win32 PUBLIC ostrel_core zel_common wininet urlmon shlwapi wtsapi32 ole32)
+  pipe_server_win32.cpp service_context_win32.cpp update_files_win32.cpp session_bridge_win32.cpp
+  update_flows_win32.cpp update_commands_win32.cpp)
+target_link_libraries(ostrel_win32 PUBLIC ostrel_core zel_common wininet urlmon shlwapi wtsapi32 ole32 psapi)
 
 # The endpoints are compiled in. The shipped program carries the bank's;
 # the loopback build points at the reference update server on 127.0.0.1,
@@ -60,16 +61,17 @@ add_custom_command(TARGET ostrel_loopback POST_BUILD
           ${CMAKE_BINARY_DIR}/bin/loopback)
 add_dependencies(ostrel_loopback libgm_standin)
 
-zel_test(ostrel_core_test SOURCES ${OSTREL_CORE_TESTS} LIBS ostrel_core Quillon)
+zel_test(ostrel_core_test SOURCES ${OSTREL_CORE_TESTS} LIBS ostrel_core zel_list_signer Quillon)
 
 zel_update_server_fixture(ostrel_update_server ${OSTREL_LOOPBACK_STATE_DIR}
                           ${OSTREL_LOOPBACK_HTTPS_PORT} ${OSTREL_LOOPBACK_HTTP_PORT})
 
 zel_test(ostrel_test
-  SOURCES tests/win32/wine_test_support.cpp tests/win32/http_client_test.cpp tests/win32/settings_test.cpp
-          tests/win32/service_test.cpp
-  LIBS ostrel_win32 zel_test_support zel::jsoncpp Quillon)
+  SOURCES tests/win32/wine_test_support.cpp tests/win32/service_driver.cpp tests/win32/update_world.cpp
+          tests/win32/http_client_test.cpp tests/win32/settings_test.cpp tests/win32/service_test.cpp
+          tests/win32/update_files_test.cpp tests/win32/session_bridge_test.cpp tests/win32/update_road_test.cpp
+  LIBS ostrel_win32 zel_test_support zel_list_signer zel::jsoncpp Quillon)
 target_compile_definitions(ostrel_test PRIVATE OSTREL_LOOPBACK_HTTPS_PORT=${OSTREL_LOOPBACK_HTTPS_PORT}
                            OSTREL_LOOPBACK_HTTP_PORT=${OSTREL_LOOPBACK_HTTP_PORT})
-add_dependencies(ostrel_test ostrel_loopback Marrick assistant_peer zel_log_reader)
+add_dependencies(ostrel_test ostrel_loopback Marrick Elevon assistant_peer standin_Velune standin_reZiz zel_log_reader)
 set_tests_properties(ostrel_test PROPERTIES FIXTURES_REQUIRED ostrel_update_server)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "service/service_names.h"
 #include "service/updater_paths.h"
 #include "service/version.h"
 
@@ -70,6 +71,20 @@ TEST(UpdaterPaths, DerivesListUrlsAndPaths) {
   EXPECT_EQ(p.installedList, "C:\\Program Files\\ZEL\\Digest.xml");
   EXPECT_EQ(p.installedOptionalList, "C:\\Program Files\\ZEL\\Digest_n.xml");
   EXPECT_EQ(DownloadFolder("C:\\A"), "C:\\A\\DownLoad");
+}
+
+TEST(UpdaterPaths, QuotesBothPathsForTheLauncher) {
+  EXPECT_EQ(LauncherCommandLine("C:\\Program Files\\ZEL Bank"),
+            "\"C:\\Program Files\\ZEL Bank\\Elevon.exe\" \"C:\\Program Files\\ZEL Bank\\Velune.exe\"");
+}
+
+TEST(PeerNames, FollowThePrefixAssistantCommandOrder) {
+  EXPECT_EQ(PeerPipeName(kPopPrefix, kAssistantName), "\\\\.\\pipe\\ZEL_PopZELBank");
+  EXPECT_EQ(PeerMessage(kAssistantPrefix, kAssistantName, kUserConfirmCmd, ""),
+            "ZEL_AssistantZELBankUserConfirmCmd||");
+  EXPECT_EQ(PeerAnswerEventName(kAssistantPrefix, kUserConfirmCmd, kAssistantName, false),
+            "Global\\ZEL_AssistantUserConfirmCmdZELBank_No");
+  EXPECT_EQ(CommandResultEventName(kDownLoadFileCmd, true), "Global\\ZEL_ServiceDownLoadFileCmdZELBank_Yes");
 }
 
 }  // namespace

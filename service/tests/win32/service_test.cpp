@@ -17,6 +17,7 @@
 #include "service/log_reader/log_decoder.h"
 #include "service/service_log_win32.h"
 #include "service/service_names.h"
+#include "service/tests/win32/service_driver.h"
 #include "service/tests/win32/wine_test_support.h"
 #include "testing/win32/process_runner.h"
 
@@ -28,7 +29,6 @@ using zel_testing::Quoted;
 using zel_testing::RunProcess;
 using zel_testing::ThisProgramDirectory;
 
-constexpr char kServiceName[] = "zelEBService";
 constexpr char kProbeHex[] = "3132372E302E302E31";  // "127.0.0.1"
 constexpr char kUploadFailed[] = "\xC9\xCF\xCB\xCD\xCA\xFD\xBE\xDD\xCA\xA7\xB0\xDC";
 constexpr char kUploadSucceeded[] = "\xC9\xCF\xCB\xCD\xCA\xFD\xBE\xDD\xB3\xC9\xB9\xA6";
@@ -37,29 +37,6 @@ constexpr DWORD kLineTimeoutMs = 20000;
 // A log that the start-up rotation deletes: with the marker it reaches 2 MiB.
 constexpr size_t kRotatedSize = 2097143;
 constexpr size_t kKeptSize = 2097142;
-
-std::string LoopbackProgram() { return ThisProgramDirectory() + "loopback\\Ostrel.exe"; }
-std::string LogPath() { return ThisProgramDirectory() + "loopback\\" + ostrel::kLogFileName; }
-
-ProcessResult RunProgram(const std::string& program, const std::string& arguments) {
-  return RunProcess(Quoted(ThisProgramDirectory() + program) + " " + arguments);
-}
-
-zel::UniqueServiceHandle OpenTheService() {
-  zel::UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (!manager) return zel::UniqueServiceHandle();
-  return zel::UniqueServiceHandle(OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS));
-}
-
-// A deleted service that is still running stays registered until its
-// process is gone; installing over it would only find it "registered".
-bool WaitUntilServiceIsGone() {
-  for (int i = 0; i < 300; ++i) {
-    if (!OpenTheService()) return true;
-    Sleep(100);
-  }
-  return false;
-}
 
 SERVICE_STATUS_PROCESS StatusOf(SC_HANDLE service) {
   SERVICE_STATUS_PROCESS status = {};
@@ -76,36 +53,14 @@ bool WaitForState(SC_HANDLE service, DWORD state) {
   return false;
 }
 
-std::vector<std::string> LogLines() { return ostrel::LogLines(ostrel::DecodeLog(ReadWholeFile(LogPath()))); }
-
-// "YYYY-MM-DD hh:mm:ss ==" is followed by the tag part and the message.
-std::string Body(const std::string& line) { return line.size() > 22 ? line.substr(22) : std::string(); }
-std::string Expected(const std::string& tag, const std::string& message) { return tag + "== " + message; }
-
-size_t CountLines(const std::vector<std::string>& lines, size_t from, const std::string& tag,
-                  const std::string& message) {
-  return static_cast<size_t>(std::count_if(lines.begin() + std::min(from, lines.size()), lines.end(),
-                                           [&](const std::string& l) { return Body(l) == Expected(tag, message); }));
-}
-
 bool HasTag(const std::vector<std::string>& lines, size_t from, const std::string& tag) {
   return std::any_of(lines.begin() + std::min(from, lines.size()), lines.end(),
                      [&](const std::string& l) { return Body(l).compare(0, tag.size() + 3, tag + "== ") == 0; });
 }
 
-// Waits for the n-th line after `from` that carries the tag and message.
-bool WaitForLine(size_t from, const std::string& tag, const std::string& message, size_t n = 1) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kLineTimeoutMs) {
-    if (CountLines(LogLines(), from, tag, message) >= n) return true;
-    Sleep(100);
-  }
-  return false;
-}
-
 // Waits until the message or the alternative appears (tag "MSG"); true
 // when the message came.
-bool WaitForLine(size_t from, const char* tag, const std::string& message, const std::string& alternative) {
+bool WaitForEither(size_t from, const char* tag, const std::string& message, const std::string& alternative) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kLineTimeoutMs) {
     const std::vector<std::string> lines = LogLines();
@@ -114,12 +69,6 @@ bool WaitForLine(size_t from, const char* tag, const std::string& message, const
     Sleep(100);
   }
   return false;
-}
-
-void Send(const std::string& command, const std::string& data) {
-  ProcessResult sent = RunProgram("assistant_peer.exe", command + " " + Quoted(data));
-  ASSERT_TRUE(sent.finished);
-  ASSERT_EQ(sent.exitCode, 0u) << command;
 }
 
 void SendRaw(const std::string& text) {
@@ -131,13 +80,6 @@ size_t CountRequests(const std::string& pathPrefix) {
   size_t count = 0;
   for (const RecordedRequest& r : ServerRequests()) count += r.path.compare(0, pathPrefix.size(), pathPrefix) == 0;
   return count;
-}
-
-std::string FindRequestData(const std::string& pathPrefix) {
-  for (const RecordedRequest& r : ServerRequests()) {
-    if (r.path.compare(0, pathPrefix.size(), pathPrefix) == 0) return r.path.substr(pathPrefix.size());
-  }
-  return "(none)";
 }
 
 std::string OpenEnvelope(const std::string& envelope) {
@@ -152,6 +94,17 @@ std::string OpenEnvelope(const std::string& envelope) {
   }
   data.resize(length);
   return data;
+}
+
+// The data of the first request with that path prefix; with `opensTo`, of
+// the first whose envelope opens to that text.
+std::string FindRequestData(const std::string& pathPrefix, const char* opensTo = nullptr) {
+  for (const RecordedRequest& r : ServerRequests()) {
+    if (r.path.compare(0, pathPrefix.size(), pathPrefix) != 0) continue;
+    const std::string data = r.path.substr(pathPrefix.size());
+    if (!opensTo || OpenEnvelope(data) == opensTo) return data;
+  }
+  return "(none)";
 }
 
 zel::UniqueRegKey CreateSettingsKey() {
@@ -208,7 +161,7 @@ class OstrelService : public ::testing::Test {
     for (int attempt = 0; attempt < 5; ++attempt) {
       const size_t from = LogLines().size();
       Send(ostrel::kResultData, "forget");
-      if (WaitForLine(from, "MSG", kUploadFailed, kUploadSucceeded)) return;
+      if (WaitForEither(from, "MSG", kUploadFailed, kUploadSucceeded)) return;
     }
     FAIL() << "no relay failed";
   }
@@ -267,12 +220,12 @@ TEST_F(OstrelService, FetchesItsConfigurationBeforeTheFirstCommandAndNotWhileFet
   EXPECT_EQ(ServerRequests()[0].scheme, "https");
   EXPECT_EQ(ServerRequests()[0].path, kConfigRequest + kProbeHex);
 
-  Send(ostrel::kTimeCmd, "no handler yet");
+  Send(ostrel::kTimeCmd, "any data");
   Relay(ostrel::kResultData, "again");
   EXPECT_EQ(CountRequests(kConfigRequest), 1u);
   lines = LogLines();
   EXPECT_EQ(CountLines(lines, from, "DoCmd", ostrel::kTimeCmd), 1u);
-  EXPECT_EQ(CountLines(lines, from, "strData", "no handler yet"), 1u);
+  EXPECT_EQ(CountLines(lines, from, "strData", "any data"), 1u);
 }
 
 TEST_F(OstrelService, RefetchesAfterAFailedRelay) {
@@ -350,7 +303,9 @@ TEST_F(OstrelService, RelaysCollectedDataOnlyWhenTheServerAsksForIt) {
   Relay(ostrel::kResultData, "relayed");
   EXPECT_EQ(CountLines(LogLines(), from, "DoCmd", "begin CollectDataCmd"), 1u);
   EXPECT_EQ(CountRequests(kCollectRequest), 0u);
-  EXPECT_EQ(OpenEnvelope(FindRequestData(kResultRequest)), "relayed");
+  // Wine's WinINet now and then sends a request twice, so an earlier relay
+  // may be recorded late: the relay is looked for among all of them.
+  EXPECT_EQ(OpenEnvelope(FindRequestData(kResultRequest, "relayed")), "relayed");
 
   from = FetchWith(R"({"collect": true, "update": 1})");
   ClearServerRequests();

@@ -9,6 +9,7 @@
 #include "service/assistant_updater_win32.h"
 #include "service/service_names.h"
 #include "service/settings_registry_win32.h"
+#include "service/tests/win32/wine_test_support.h"
 #include "service/version.h"
 
 namespace ostrel_test {
@@ -114,11 +115,12 @@ TEST_F(SettingsTest, WritesTheValuesTheAssistantReads) {
 HANDLE NoUser() { return nullptr; }
 
 TEST_F(SettingsTest, TheUpdateContextTakesItsMembersFromCreatorAndKey) {
+  RecordingLog log;
   zel::UniqueRegKey key = CreateKey();
   SetText(key.Get(), "ServerURL", "http://registry.test/quenbar");
   SetText(key.Get(), "Path", "C:\\Program Files\\ZEL");
   {
-    CAssistantUpdater updater(kName, "", 1, "1.0.10.2", NoUser);
+    CAssistantUpdater updater(log, kName, "", 1, "1.0.10.2", NoUser);
     EXPECT_EQ(updater.updateMode(), 1);
     EXPECT_EQ(updater.assistantName(), kName);
     EXPECT_EQ(updater.serverUrl(), "http://registry.test/quenbar");
@@ -130,13 +132,14 @@ TEST_F(SettingsTest, TheUpdateContextTakesItsMembersFromCreatorAndKey) {
     EXPECT_EQ(updater.paths().downloadedOptionalList, "C:\\Program Files\\ZEL\\DownLoad\\Digest_n.xml");
     EXPECT_EQ(updater.paths().installedList, "C:\\Program Files\\ZEL\\Digest.xml");
   }
-  CAssistantUpdater given(kName, "http://given.test/quenbar", 2, "", NoUser);
+  CAssistantUpdater given(log, kName, "http://given.test/quenbar", 2, "", NoUser);
   EXPECT_EQ(given.serverUrl(), "http://given.test/quenbar");
   EXPECT_EQ(given.paths().remoteOptionalList, "http://given.test/quenbar/Digest_n.xml");
 }
 
 TEST_F(SettingsTest, TheUpdateContextHoldsTheConsoleUsersTokenWhenThereIsOne) {
-  CAssistantUpdater updater(kName, "", 0, "");
+  RecordingLog log;
+  CAssistantUpdater updater(log, kName, "", 0, "");
   zel::UniqueHandle expected(QueryConsoleUserToken());
   EXPECT_EQ(updater.userToken() != nullptr, expected.IsValid());
 }
