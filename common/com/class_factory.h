@@ -6,12 +6,26 @@
 #include <objbase.h>
 
 #include <cstddef>
+#include <new>
 
 namespace zel::com {
 
 // Creates one object; `outer` is the controlling unknown when aggregated
 // (the function itself refuses aggregation if its class does not support it).
 using CreateInstanceFn = HRESULT (*)(IUnknown* outer, REFIID iid, void** object);
+
+// A CreateInstanceFn for a class that refuses aggregation and is built by
+// its default constructor with a reference count of 0.
+template <typename T>
+HRESULT CreateUnaggregated(IUnknown* outer, REFIID iid, void** object) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  T* instance = new (std::nothrow) T();
+  if (!instance) return E_OUTOFMEMORY;
+  instance->AddRef();
+  const HRESULT hr = instance->QueryInterface(iid, object);
+  instance->Release();
+  return hr;
+}
 
 struct ClassEntry {
   const CLSID* clsid;

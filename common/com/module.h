@@ -21,6 +21,13 @@ void LockModule();
 void UnlockModule();
 LONG ModuleLockCount();
 
+// DllMain's work: records the module handle at process attach.
+BOOL OnDllMain(HINSTANCE instance, DWORD reason);
+
+// DllRegisterServer and DllUnregisterServer: no exception leaves the
+// module, an exception answers E_OUTOFMEMORY.
+HRESULT RunRegistrationStep(HRESULT (*step)());
+
 // DllCanUnloadNow's answer: S_OK at a count of 0 or less, otherwise S_FALSE.
 HRESULT CanUnloadModule();
 

@@ -27,6 +27,22 @@ void LockModule() { InterlockedIncrement(&g_lockCount); }
 void UnlockModule() { InterlockedDecrement(&g_lockCount); }
 LONG ModuleLockCount() { return InterlockedCompareExchange(&g_lockCount, 0, 0); }
 
+BOOL OnDllMain(HINSTANCE instance, DWORD reason) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    SetModuleInstance(instance);
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+HRESULT RunRegistrationStep(HRESULT (*step)()) {
+  try {
+    return step();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 HRESULT CanUnloadModule() { return ModuleLockCount() <= 0 ? S_OK : S_FALSE; }
 
 }  // namespace zel::com

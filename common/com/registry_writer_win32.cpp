@@ -23,4 +23,15 @@ bool Win32RegistryWriter::DeleteTree(const std::string& path) {
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
+bool ApplyClassesRootTables(bool registering, std::initializer_list<const std::vector<RegKey>*> tables,
+                            const Substitutions& substitutions) {
+  Win32RegistryWriter writer(HKEY_CLASSES_ROOT);
+  for (const auto* table : tables) {
+    const bool ok = registering ? RegisterKeys(writer, *table, substitutions)
+                                : UnregisterKeys(writer, *table, substitutions);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace zel::com

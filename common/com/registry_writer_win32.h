@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "common/com/registry_table.h"
 
 namespace zel::com {
@@ -18,5 +21,10 @@ class Win32RegistryWriter : public RegistryWriter {
  private:
   HKEY root_;
 };
+
+// Registers (or unregisters) the tables in order under HKEY_CLASSES_ROOT;
+// stops at the first table that fails and answers false.
+bool ApplyClassesRootTables(bool registering, std::initializer_list<const std::vector<RegKey>*> tables,
+                            const Substitutions& substitutions);
 
 }  // namespace zel::com

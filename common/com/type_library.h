@@ -20,6 +20,10 @@ struct TypeLibraryId {
 HRESULT RegisterModuleTypeLibrary();
 HRESULT UnregisterModuleTypeLibrary();
 
+// IProvideClassInfo::GetClassInfo: the class's type information from the
+// registered library.
+HRESULT GetRegisteredClassInfo(const TypeLibraryId& library, const CLSID& clsid, ITypeInfo** info);
+
 // Type information of one interface, loaded on first use from the
 // registered library, or from the module file when it is not registered.
 class InterfaceTypeInfo {

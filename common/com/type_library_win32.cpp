@@ -45,6 +45,15 @@ HRESULT UnregisterModuleTypeLibrary() {
   return hr;
 }
 
+HRESULT GetRegisteredClassInfo(const TypeLibraryId& library, const CLSID& clsid, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  ComPtr<ITypeLib> loaded;
+  HRESULT hr = LoadRegTypeLib(library.libid, library.major, library.minor, LOCALE_USER_DEFAULT, loaded.Receive());
+  if (FAILED(hr)) return hr;
+  return loaded->GetTypeInfoOfGuid(clsid, info);
+}
+
 HRESULT InterfaceTypeInfo::Load(LCID locale) {
   if (info_) return S_OK;
   ComPtr<ITypeLib> library;

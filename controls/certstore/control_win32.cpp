@@ -4,10 +4,10 @@
 #include <objsafe.h>
 #include <olectl.h>
 
-#include <new>
-
+#include "common/com/class_factory.h"
 #include "common/com/com_ptr.h"
 #include "common/com/module.h"
+#include "common/com/ole_control.h"
 #include "common/com/type_library.h"
 #include "controls/certstore/pellum.h"
 #include "controls/certstore/resource_ids.h"
@@ -20,7 +20,6 @@ const com::TypeLibraryId kTypeLibrary = {LIBID_zelQWCOM11Lib, 1, 0};
 constexpr DWORD kMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
                               OLEMISC_RECOMPOSEONRESIZE;
 constexpr char kControlWindowClass[] = "zelQWCOM11Ctrl";
-constexpr LONG kDefaultExtentHimetric = 2540;
 
 HRESULT WrapResult(SafetyAnswer answer) {
   switch (answer) {
@@ -32,16 +31,18 @@ HRESULT WrapResult(SafetyAnswer answer) {
 }
 
 class CzelQWCOM11Ctrl : public IDispatch,
-                        public IOleObject,
-                        public IOleInPlaceObject,
-                        public IOleControl,
-                        public IViewObject2,
+                        public com::OleControl<IOleInPlaceObject, IViewObject2, DrawControl>,
                         public IPersistStreamInit,
                         public IPersistPropertyBag,
                         public ISpecifyPropertyPages,
                         public IProvideClassInfo2 {
  public:
-  CzelQWCOM11Ctrl() : dispatchInfo_(kTypeLibrary, DIID__DzelQWCOM11), objSafe_(this) { com::LockModule(); }
+  CzelQWCOM11Ctrl()
+      : OleControl(CLSID_zelQWCOM11, kMiscStatus, kControlWindowClass, nullptr),
+        dispatchInfo_(kTypeLibrary, DIID__DzelQWCOM11),
+        objSafe_(this) {
+    com::LockModule();
+  }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
@@ -72,155 +73,6 @@ class CzelQWCOM11Ctrl : public IDispatch,
   }
   STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
-  }
-
-  // IOleObject
-  STDMETHODIMP SetClientSite(IOleClientSite* site) override {
-    if (site) site->AddRef();
-    clientSite_.Reset(site);
-    return S_OK;
-  }
-  STDMETHODIMP GetClientSite(IOleClientSite** site) override {
-    if (!site) return E_POINTER;
-    *site = clientSite_.Get();
-    if (*site) (*site)->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-  STDMETHODIMP Close(DWORD) override {
-    InPlaceDeactivate();
-    return S_OK;
-  }
-  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
-    if (moniker) *moniker = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetClipboardData(DWORD, IDataObject** data) override {
-    if (data) *data = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT position) override {
-    switch (verb) {
-      case OLEIVERB_PRIMARY:
-      case OLEIVERB_SHOW:
-      case OLEIVERB_INPLACEACTIVATE:
-      case OLEIVERB_UIACTIVATE: return ActivateInPlace(position);
-      case OLEIVERB_HIDE:
-        if (window_) ShowWindow(window_, SW_HIDE);
-        return S_OK;
-      default: return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
-    }
-  }
-  STDMETHODIMP EnumVerbs(IEnumOLEVERB** verbs) override { return OleRegEnumVerbs(CLSID_zelQWCOM11, verbs); }
-  STDMETHODIMP Update() override { return S_OK; }
-  STDMETHODIMP IsUpToDate() override { return S_OK; }
-  STDMETHODIMP GetUserClassID(CLSID* clsid) override { return GetClassID(clsid); }
-  STDMETHODIMP GetUserType(DWORD form, LPOLESTR* name) override {
-    return OleRegGetUserType(CLSID_zelQWCOM11, form, name);
-  }
-  STDMETHODIMP SetExtent(DWORD aspect, SIZEL* size) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!size) return E_POINTER;
-    extent_ = *size;
-    return S_OK;
-  }
-  STDMETHODIMP GetExtent(DWORD aspect, SIZEL* size) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!size) return E_POINTER;
-    *size = extent_;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(IAdviseSink* sink, DWORD* cookie) override {
-    if (!adviseHolder_ && FAILED(CreateOleAdviseHolder(adviseHolder_.Receive()))) return E_OUTOFMEMORY;
-    return adviseHolder_->Advise(sink, cookie);
-  }
-  STDMETHODIMP Unadvise(DWORD cookie) override {
-    return adviseHolder_ ? adviseHolder_->Unadvise(cookie) : OLE_E_NOCONNECTION;
-  }
-  STDMETHODIMP EnumAdvise(IEnumSTATDATA** advises) override {
-    if (advises) *advises = nullptr;
-    return adviseHolder_ ? adviseHolder_->EnumAdvise(advises) : E_FAIL;
-  }
-  STDMETHODIMP GetMiscStatus(DWORD, DWORD* status) override {
-    if (!status) return E_POINTER;
-    *status = kMiscStatus;
-    return S_OK;
-  }
-  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
-
-  // IOleWindow / IOleInPlaceObject
-  STDMETHODIMP GetWindow(HWND* window) override {
-    if (!window) return E_POINTER;
-    *window = window_;
-    return window_ ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP InPlaceDeactivate() override {
-    if (!inPlaceSite_) return S_OK;
-    if (window_) DestroyWindow(window_);
-    window_ = nullptr;
-    inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_.Reset();
-    return S_OK;
-  }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
-  STDMETHODIMP SetObjectRects(LPCRECT position, LPCRECT) override {
-    if (!position) return E_POINTER;
-    if (window_) {
-      MoveWindow(window_, position->left, position->top, position->right - position->left,
-                 position->bottom - position->top, TRUE);
-    }
-    return S_OK;
-  }
-  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
-
-  // IOleControl
-  STDMETHODIMP GetControlInfo(CONTROLINFO* info) override {
-    if (!info) return E_POINTER;
-    info->hAccel = nullptr;
-    info->cAccel = 0;
-    info->dwFlags = 0;
-    return S_OK;
-  }
-  STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
-  STDMETHODIMP OnAmbientPropertyChange(DISPID) override { return S_OK; }
-  STDMETHODIMP FreezeEvents(BOOL) override { return S_OK; }
-
-  // IViewObject2
-  STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
-                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!dc || !bounds) return E_INVALIDARG;
-    const RECT rect = {bounds->left, bounds->top, bounds->right, bounds->bottom};
-    DrawControl(dc, rect);
-    return S_OK;
-  }
-  STDMETHODIMP GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** colors) override {
-    if (colors) *colors = nullptr;
-    return S_FALSE;
-  }
-  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override {
-    if (sink) sink->AddRef();
-    viewSink_.Reset(sink);
-    viewAspects_ = aspects;
-    viewFlags_ = flags;
-    return S_OK;
-  }
-  STDMETHODIMP GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override {
-    if (aspects) *aspects = viewAspects_;
-    if (flags) *flags = viewFlags_;
-    if (sink) {
-      *sink = viewSink_.Get();
-      if (*sink) (*sink)->AddRef();
-    }
-    return S_OK;
-  }
-  STDMETHODIMP GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) override {
-    return GetExtent(aspect, size);
   }
 
   // IPersist, IPersistStreamInit, IPersistPropertyBag
@@ -280,12 +132,7 @@ class CzelQWCOM11Ctrl : public IDispatch,
 
   // IProvideClassInfo2
   STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    ComPtr<ITypeLib> library;
-    HRESULT hr = LoadRegTypeLib(LIBID_zelQWCOM11Lib, 1, 0, LOCALE_USER_DEFAULT, library.Receive());
-    if (FAILED(hr)) return hr;
-    return library->GetTypeInfoOfGuid(CLSID_zelQWCOM11, info);
+    return com::GetRegisteredClassInfo(kTypeLibrary, CLSID_zelQWCOM11, info);
   }
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
     if (!guid) return E_POINTER;
@@ -343,60 +190,9 @@ class CzelQWCOM11Ctrl : public IDispatch,
     return nullptr;
   }
 
-  HRESULT ActivateInPlace(LPCRECT position) {
-    if (window_) {
-      ShowWindow(window_, SW_SHOW);
-      return S_OK;
-    }
-    if (!clientSite_) return E_UNEXPECTED;
-    ComPtr<IOleInPlaceSite> site;
-    if (FAILED(clientSite_->QueryInterface(IID_IOleInPlaceSite, ReceiveAs(site)))) return E_NOINTERFACE;
-    if (site->CanInPlaceActivate() != S_OK) return E_FAIL;
-    site->OnInPlaceActivate();
-    HWND parent = nullptr;
-    site->GetWindow(&parent);
-    RECT bounds = position ? *position : RECT{0, 0, 100, 50};
-    window_ = CreateWindowExA(0, RegisterWindowClass(), "", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
-                              bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
-                              com::ModuleInstance(), nullptr);
-    inPlaceSite_ = std::move(site);
-    return window_ ? S_OK : E_FAIL;
-  }
-
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    DrawControl(dc, client);
-    EndPaint(window, &paint);
-    return 0;
-  }
-
-  static const char* RegisterWindowClass() {
-    WNDCLASSA windowClass = {};
-    if (!::GetClassInfoA(com::ModuleInstance(), kControlWindowClass, &windowClass)) {
-      windowClass.lpfnWndProc = WindowProc;
-      windowClass.hInstance = com::ModuleInstance();
-      windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-      windowClass.lpszClassName = kControlWindowClass;
-      RegisterClassA(&windowClass);
-    }
-    return kControlWindowClass;
-  }
-
   ULONG refs_ = 0;
   com::InterfaceTypeInfo dispatchInfo_;
   XObjSafe objSafe_;
-  ComPtr<IOleClientSite> clientSite_;
-  ComPtr<IOleInPlaceSite> inPlaceSite_;
-  ComPtr<IOleAdviseHolder> adviseHolder_;
-  ComPtr<IAdviseSink> viewSink_;
-  DWORD viewAspects_ = 0;
-  DWORD viewFlags_ = 0;
-  SIZEL extent_ = {kDefaultExtentHimetric, kDefaultExtentHimetric};
-  HWND window_ = nullptr;
 };
 
 // CzelQWCOM11PropPage: dialog 200 with caption string 200; it changes
@@ -480,25 +276,14 @@ class CzelQWCOM11PropPage : public IPropertyPage {
   HWND dialog_ = nullptr;
 };
 
-template <typename T>
-HRESULT CreateUnaggregated(IUnknown* outer, REFIID iid, void** object) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  T* instance = new (std::nothrow) T();
-  if (!instance) return E_OUTOFMEMORY;
-  instance->AddRef();
-  const HRESULT hr = instance->QueryInterface(iid, object);
-  instance->Release();
-  return hr;
-}
-
 }  // namespace
 
 HRESULT CreateControl(IUnknown* outer, REFIID iid, void** object) {
-  return CreateUnaggregated<CzelQWCOM11Ctrl>(outer, iid, object);
+  return com::CreateUnaggregated<CzelQWCOM11Ctrl>(outer, iid, object);
 }
 
 HRESULT CreatePropertyPage(IUnknown* outer, REFIID iid, void** object) {
-  return CreateUnaggregated<CzelQWCOM11PropPage>(outer, iid, object);
+  return com::CreateUnaggregated<CzelQWCOM11PropPage>(outer, iid, object);
 }
 
 void DrawControl(HDC dc, const RECT& bounds) {

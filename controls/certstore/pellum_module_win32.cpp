@@ -36,14 +36,7 @@ const com::ClassEntry kObjectTable[] = {
 };
 
 bool ApplyTables(bool registering, std::initializer_list<const std::vector<com::RegKey>*> tables) {
-  com::Win32RegistryWriter writer(HKEY_CLASSES_ROOT);
-  const com::Substitutions substitutions = ModuleSubstitutions();
-  for (const auto* table : tables) {
-    const bool ok = registering ? com::RegisterKeys(writer, *table, substitutions)
-                                : com::UnregisterKeys(writer, *table, substitutions);
-    if (!ok) return false;
-  }
-  return true;
+  return com::ApplyClassesRootTables(registering, tables, ModuleSubstitutions());
 }
 
 HRESULT RegisterModule() {
@@ -84,13 +77,7 @@ HRESULT UnregisterModule() {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    com::SetModuleInstance(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) { return com::OnDllMain(instance, reason); }
 
 STDAPI DllCanUnloadNow() { return com::CanUnloadModule(); }
 
@@ -101,20 +88,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   return com::GetClassObjectFromTable(kObjectTable, ARRAYSIZE(kObjectTable), clsid, iid, object);
 }
 
-STDAPI DllRegisterServer() {
-  try {
-    return RegisterModule();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+STDAPI DllRegisterServer() { return com::RunRegistrationStep(&RegisterModule); }
 
-STDAPI DllUnregisterServer() {
-  try {
-    return UnregisterModule();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+STDAPI DllUnregisterServer() { return com::RunRegistrationStep(&UnregisterModule); }
 
 }  // extern "C"

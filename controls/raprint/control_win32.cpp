@@ -4,10 +4,10 @@
 #include <objsafe.h>
 #include <olectl.h>
 
-#include <new>
-
+#include "common/com/class_factory.h"
 #include "common/com/com_ptr.h"
 #include "common/com/module.h"
+#include "common/com/ole_control.h"
 #include "common/com/type_library.h"
 #include "common/win/text.h"
 #include "controls/raprint/cea_crypt.h"
@@ -25,7 +25,6 @@ constexpr char kCaption[] = "ATL 3.0 : ctl4RA";
 constexpr char kWindowClass[] = "Sarvexctl4RA";
 constexpr DWORD kMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
                               OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
-constexpr LONG kDefaultExtentHimetric = 2540;
 
 // Script strings: null is a missing argument.
 Arg ArgIn(BSTR text, UINT codePage) {
@@ -64,11 +63,8 @@ HRESULT TextResult(const std::optional<std::string>& text, BSTR* result) {
 
 class Cctl4RA : public Ictl4RA,
                 public IPersistStreamInit,
-                public IOleControl,
-                public IOleObject,
+                public com::OleControl<IOleInPlaceObjectWindowless, IViewObjectEx, DrawControl>,
                 public IOleInPlaceActiveObject,
-                public IViewObjectEx,
-                public IOleInPlaceObjectWindowless,
                 public IPersistStorage,
                 public ISpecifyPropertyPages,
                 public IQuickActivate,
@@ -76,7 +72,10 @@ class Cctl4RA : public Ictl4RA,
                 public IProvideClassInfo2,
                 public IObjectSafety {
  public:
-  Cctl4RA() : dispatchInfo_(kTypeLibrary, IID_Ictl4RA), control_(platform_, {&base64Decode, &CEA_decrypt}) {
+  Cctl4RA()
+      : OleControl(CLSID_ctl4RA, kMiscStatus, kWindowClass, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))),
+        dispatchInfo_(kTypeLibrary, IID_Ictl4RA),
+        control_(platform_, {&base64Decode, &CEA_decrypt}) {
     com::LockModule();
   }
 
@@ -252,118 +251,10 @@ class Cctl4RA : public Ictl4RA,
   STDMETHODIMP SaveCompleted(IStorage*) override { return S_OK; }
   STDMETHODIMP HandsOffStorage() override { return S_OK; }
 
-  // IOleControl
-  STDMETHODIMP GetControlInfo(CONTROLINFO* info) override {
-    if (!info) return E_POINTER;
-    info->hAccel = nullptr;
-    info->cAccel = 0;
-    info->dwFlags = 0;
-    return S_OK;
-  }
-  STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
-  STDMETHODIMP OnAmbientPropertyChange(DISPID) override { return S_OK; }
-  STDMETHODIMP FreezeEvents(BOOL) override { return S_OK; }
-
-  // IOleObject
-  STDMETHODIMP SetClientSite(IOleClientSite* site) override {
-    if (site) site->AddRef();
-    clientSite_.Reset(site);
-    return S_OK;
-  }
-  STDMETHODIMP GetClientSite(IOleClientSite** site) override {
-    if (!site) return E_POINTER;
-    *site = clientSite_.Get();
-    if (*site) (*site)->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-  STDMETHODIMP Close(DWORD) override {
-    InPlaceDeactivate();
-    return S_OK;
-  }
-  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
-    if (moniker) *moniker = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetClipboardData(DWORD, IDataObject** data) override {
-    if (data) *data = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT position) override {
-    switch (verb) {
-      case OLEIVERB_PRIMARY:
-      case OLEIVERB_SHOW:
-      case OLEIVERB_INPLACEACTIVATE:
-      case OLEIVERB_UIACTIVATE: return ActivateInPlace(position);
-      case OLEIVERB_HIDE:
-        if (window_) ShowWindow(window_, SW_HIDE);
-        return S_OK;
-      default: return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
-    }
-  }
-  STDMETHODIMP EnumVerbs(IEnumOLEVERB** verbs) override { return OleRegEnumVerbs(CLSID_ctl4RA, verbs); }
-  STDMETHODIMP Update() override { return S_OK; }
-  STDMETHODIMP IsUpToDate() override { return S_OK; }
-  STDMETHODIMP GetUserClassID(CLSID* clsid) override { return GetClassID(clsid); }
-  STDMETHODIMP GetUserType(DWORD form, LPOLESTR* name) override { return OleRegGetUserType(CLSID_ctl4RA, form, name); }
-  STDMETHODIMP SetExtent(DWORD aspect, SIZEL* size) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!size) return E_POINTER;
-    extent_ = *size;
-    return S_OK;
-  }
-  STDMETHODIMP GetExtent(DWORD aspect, SIZEL* size) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!size) return E_POINTER;
-    *size = extent_;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(IAdviseSink* sink, DWORD* cookie) override {
-    if (!adviseHolder_ && FAILED(CreateOleAdviseHolder(adviseHolder_.Receive()))) return E_OUTOFMEMORY;
-    return adviseHolder_->Advise(sink, cookie);
-  }
-  STDMETHODIMP Unadvise(DWORD cookie) override {
-    return adviseHolder_ ? adviseHolder_->Unadvise(cookie) : OLE_E_NOCONNECTION;
-  }
-  STDMETHODIMP EnumAdvise(IEnumSTATDATA** advises) override {
-    if (advises) *advises = nullptr;
-    return adviseHolder_ ? adviseHolder_->EnumAdvise(advises) : E_FAIL;
-  }
-  STDMETHODIMP GetMiscStatus(DWORD, DWORD* status) override {
-    if (!status) return E_POINTER;
-    *status = kMiscStatus;
-    return S_OK;
-  }
-  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
-
-  // IOleWindow, IOleInPlaceObject(Windowless), IOleInPlaceActiveObject
-  STDMETHODIMP GetWindow(HWND* window) override {
-    if (!window) return E_POINTER;
-    *window = window_;
-    return window_ ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP InPlaceDeactivate() override {
-    if (!inPlaceSite_) return S_OK;
-    if (window_) DestroyWindow(window_);
-    window_ = nullptr;
-    inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_.Reset();
-    return S_OK;
-  }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
-  STDMETHODIMP SetObjectRects(LPCRECT position, LPCRECT) override {
-    if (!position) return E_POINTER;
-    bounds_ = *position;
-    if (window_) {
-      MoveWindow(window_, position->left, position->top, position->right - position->left,
-                 position->bottom - position->top, TRUE);
-    }
-    return S_OK;
-  }
-  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
+  // IOleWindow for both in-place interfaces, IOleInPlaceObjectWindowless,
+  // IOleInPlaceActiveObject
+  STDMETHODIMP GetWindow(HWND* window) override { return OleControl::GetWindow(window); }
+  STDMETHODIMP ContextSensitiveHelp(BOOL enter) override { return OleControl::ContextSensitiveHelp(enter); }
   STDMETHODIMP OnWindowMessage(UINT, WPARAM, LPARAM, LRESULT* result) override {
     if (result) *result = 0;
     return S_FALSE;
@@ -378,43 +269,12 @@ class Cctl4RA : public Ictl4RA,
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 
-  // IViewObject, IViewObject2, IViewObjectEx
-  STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
-                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
-    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    if (!dc || !bounds) return E_INVALIDARG;
-    DrawControl(dc, RECT{bounds->left, bounds->top, bounds->right, bounds->bottom});
-    return S_OK;
-  }
-  STDMETHODIMP GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** colors) override {
-    if (colors) *colors = nullptr;
-    return S_FALSE;
-  }
-  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override {
-    if (sink) sink->AddRef();
-    viewSink_.Reset(sink);
-    viewAspects_ = aspects;
-    viewFlags_ = flags;
-    return S_OK;
-  }
-  STDMETHODIMP GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override {
-    if (aspects) *aspects = viewAspects_;
-    if (flags) *flags = viewFlags_;
-    if (sink) {
-      *sink = viewSink_.Get();
-      if (*sink) (*sink)->AddRef();
-    }
-    return S_OK;
-  }
-  STDMETHODIMP GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) override {
-    return GetExtent(aspect, size);
-  }
+  // IViewObjectEx
   STDMETHODIMP GetRect(DWORD aspect, LPRECTL rect) override {
     if (!rect) return E_POINTER;
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    *rect = {bounds_.left, bounds_.top, bounds_.right, bounds_.bottom};
+    const RECT& bounds = Bounds();
+    *rect = {bounds.left, bounds.top, bounds.right, bounds.bottom};
     return S_OK;
   }
   STDMETHODIMP GetViewStatus(DWORD* status) override {
@@ -485,12 +345,7 @@ class Cctl4RA : public Ictl4RA,
 
   // IProvideClassInfo2: the class has no event interface.
   STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    ComPtr<ITypeLib> library;
-    HRESULT hr = LoadRegTypeLib(LIBID_SARVEXLib, 1, 0, LOCALE_USER_DEFAULT, library.Receive());
-    if (FAILED(hr)) return hr;
-    return library->GetTypeInfoOfGuid(CLSID_ctl4RA, info);
+    return com::GetRegisteredClassInfo(kTypeLibrary, CLSID_ctl4RA, info);
   }
   STDMETHODIMP GetGUID(DWORD, GUID* guid) override {
     if (!guid) return E_POINTER;
@@ -568,76 +423,17 @@ class Cctl4RA : public Ictl4RA,
     return nullptr;
   }
 
-  HRESULT ActivateInPlace(LPCRECT position) {
-    if (window_) {
-      ShowWindow(window_, SW_SHOW);
-      return S_OK;
-    }
-    if (!clientSite_) return E_UNEXPECTED;
-    ComPtr<IOleInPlaceSite> site;
-    if (FAILED(clientSite_->QueryInterface(IID_IOleInPlaceSite, ReceiveAs(site)))) return E_NOINTERFACE;
-    if (site->CanInPlaceActivate() != S_OK) return E_FAIL;
-    site->OnInPlaceActivate();
-    HWND parent = nullptr;
-    site->GetWindow(&parent);
-    bounds_ = position ? *position : RECT{0, 0, 100, 50};
-    window_ = CreateWindowExA(0, RegisterWindowClass(), "", WS_CHILD | WS_VISIBLE, bounds_.left, bounds_.top,
-                              bounds_.right - bounds_.left, bounds_.bottom - bounds_.top, parent, nullptr,
-                              com::ModuleInstance(), nullptr);
-    inPlaceSite_ = std::move(site);
-    return window_ ? S_OK : E_FAIL;
-  }
-
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    DrawControl(dc, client);
-    EndPaint(window, &paint);
-    return 0;
-  }
-
-  static const char* RegisterWindowClass() {
-    WNDCLASSA windowClass = {};
-    if (!::GetClassInfoA(com::ModuleInstance(), kWindowClass, &windowClass)) {
-      windowClass.lpfnWndProc = WindowProc;
-      windowClass.hInstance = com::ModuleInstance();
-      windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-      windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-      windowClass.lpszClassName = kWindowClass;
-      RegisterClassA(&windowClass);
-    }
-    return kWindowClass;
-  }
-
   ULONG refs_ = 0;
   com::InterfaceTypeInfo dispatchInfo_;
   Win32Platform platform_;
   RaControl control_;
   uint32_t safety_ = 0;
-  ComPtr<IOleClientSite> clientSite_;
-  ComPtr<IOleInPlaceSite> inPlaceSite_;
-  ComPtr<IOleAdviseHolder> adviseHolder_;
-  ComPtr<IAdviseSink> viewSink_;
-  DWORD viewAspects_ = 0;
-  DWORD viewFlags_ = 0;
-  SIZEL extent_ = {kDefaultExtentHimetric, kDefaultExtentHimetric};
-  RECT bounds_ = {0, 0, 0, 0};
-  HWND window_ = nullptr;
 };
 
 }  // namespace
 
 HRESULT CreateControl(IUnknown* outer, REFIID iid, void** object) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  Cctl4RA* instance = new (std::nothrow) Cctl4RA();
-  if (!instance) return E_OUTOFMEMORY;
-  instance->AddRef();
-  const HRESULT hr = instance->QueryInterface(iid, object);
-  instance->Release();
-  return hr;
+  return com::CreateUnaggregated<Cctl4RA>(outer, iid, object);
 }
 
 void DrawControl(HDC dc, const RECT& bounds) {

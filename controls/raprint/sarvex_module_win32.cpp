@@ -19,10 +19,7 @@ const com::ClassEntry kClasses[] = {
 };
 
 bool ApplyClassTable(bool registering) {
-  com::Win32RegistryWriter writer(HKEY_CLASSES_ROOT);
-  const com::Substitutions substitutions = {{"%MODULE%", com::ModulePath()}};
-  return registering ? com::RegisterKeys(writer, raprint::ControlClassTable(), substitutions)
-                     : com::UnregisterKeys(writer, raprint::ControlClassTable(), substitutions);
+  return com::ApplyClassesRootTables(registering, {&raprint::ControlClassTable()}, {{"%MODULE%", com::ModulePath()}});
 }
 
 HRESULT RegisterModule() {
@@ -39,13 +36,7 @@ HRESULT UnregisterModule() {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    com::SetModuleInstance(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) { return com::OnDllMain(instance, reason); }
 
 STDAPI DllCanUnloadNow() { return com::CanUnloadModule(); }
 
@@ -53,20 +44,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   return com::GetClassObjectFromTable(kClasses, ARRAYSIZE(kClasses), clsid, iid, object);
 }
 
-STDAPI DllRegisterServer() {
-  try {
-    return RegisterModule();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+STDAPI DllRegisterServer() { return com::RunRegistrationStep(&RegisterModule); }
 
-STDAPI DllUnregisterServer() {
-  try {
-    return UnregisterModule();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
+STDAPI DllUnregisterServer() { return com::RunRegistrationStep(&UnregisterModule); }
 
 }  // extern "C"

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "common/win/unique_handle.h"
+#include "testing/com_test_support/com_test_support.h"
 #include "testing/win32/process_runner.h"
 
 namespace pellum_testing {
 
-using zel_testing::Quoted;
 using zel_testing::ThisProgramDirectory;
 
 std::string PellumPath() { return ThisProgramDirectory() + "Pellum.ocx"; }
@@ -28,44 +28,12 @@ std::string ReadTextFile(const std::string& path) {
   return text.str();
 }
 
-// Without captured output: what registration starts may outlive regsvr32
-// and would hold a pipe open.
-DWORD RunAndWait(const std::string& commandLine) {
-  std::string line = commandLine;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return ~0u;
-  }
-  zel::UniqueHandle process(info.hProcess), thread(info.hThread);
-  DWORD exitCode = ~0u;
-  if (WaitForSingleObject(process.Get(), 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process.Get(), &exitCode);
-  return exitCode;
-}
+bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(PellumPath(), unregister); }
 
-bool Regsvr32(bool unregister) {
-  return RunAndWait(std::string("regsvr32.exe ") + (unregister ? "/u " : "") + "/s " + Quoted(PellumPath())) == 0;
-}
-
-bool KeyExists(const std::string& path) {
-  zel::UniqueRegKey key;
-  return RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
-}
+bool KeyExists(const std::string& path) { return zel_com_testing::ClassesRootKeyExists(path); }
 
 std::string ValueOf(const std::string& path, const std::string& name) {
-  zel::UniqueRegKey key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
-    return "<missing>";
-  }
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  if (RegQueryValueExA(key.Get(), name.empty() ? nullptr : name.c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) {
-    return "<missing>";
-  }
-  return data;
+  return zel_com_testing::ClassesRootValue(path, name, "<missing>");
 }
 
 // Through the registry part of the system store: deleting through the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/certstore/tests/pellum_test_support.h"
+#include "testing/com_test_support/com_test_support.h"
 
 namespace {
 
@@ -22,29 +23,16 @@ const std::string kTypeLib = "TypeLib\\{1BFA72EF-7937-46F9-A45E-189B0E97B620}";
 const std::string kSafeForInitializing = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 const std::string kSafeForScripting = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 
-struct ValueCase {
-  std::string key;
-  std::string name;
-  std::string expected;  // "%MODULE%" stands for the module's path
-};
-
-std::string Expand(std::string text) {
-  const size_t at = text.find("%MODULE%");
-  if (at != std::string::npos) text.replace(at, 8, PellumPath());
-  return text;
-}
+using ValueCase = zel_com_testing::RegistryValueCase;
 
 // Registers once for the suite; the last test removes it again.
-class Registered : public ::testing::TestWithParam<ValueCase> {
- protected:
-  static void SetUpTestSuite() { registered_ = Regsvr32(false); }
-  static bool registered_;
-};
-bool Registered::registered_ = false;
+class Registered : public zel_com_testing::RegisteredModule<&PellumPath> {};
 
 TEST_P(Registered, WritesTheValue) {
   ASSERT_TRUE(registered_);
-  EXPECT_EQ(ValueOf(GetParam().key, GetParam().name), Expand(GetParam().expected)) << GetParam().key;
+  EXPECT_EQ(ValueOf(GetParam().key, GetParam().name),
+            zel_com_testing::WithModulePath(GetParam().expected, PellumPath()))
+      << GetParam().key;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include "controls/raprint/message_key.h"
 #include "controls/raprint/tests/sarvex_test_support.h"
 #include "testing/cea_crypt/cea_cipher.h"
+#include "testing/com_test_support/com_test_support.h"
 #include "testing/win32/process_runner.h"
 
 namespace {
@@ -77,8 +78,7 @@ TEST_F(PdfPrinter, AScriptPrintsAPinMailer) {
   const size_t jobsBefore = TextFiles().size();
   MessageBoxCloser boxes;
 
-  const zel_testing::ProcessResult result = zel_testing::RunProcess(
-      "cscript.exe //nologo " + zel_testing::Quoted(BinPath("print_script.js")) + " " + encrypted + " 4", 60000);
+  const zel_testing::ProcessResult result = zel_com_testing::RunCscript(BinPath("print_script.js"), encrypted + " 4");
   ASSERT_TRUE(result.finished);
   std::istringstream lines(result.output);
   std::string output, line;

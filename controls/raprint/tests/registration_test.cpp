@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "common/win/unique_handle.h"
 #include "controls/raprint/tests/sarvex_test_support.h"
+#include "testing/com_test_support/com_test_support.h"
 
 namespace {
 
@@ -17,36 +17,20 @@ using namespace sarvex_testing;
 const std::string kClass = "CLSID\\{5DA34F59-FBFF-4666-99F5-599CD7B9A640}";
 
 std::string ValueOf(const std::string& path, const std::string& name = "") {
-  zel::UniqueRegKey key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return "<missing>";
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  if (RegQueryValueExA(key.Get(), name.empty() ? nullptr : name.c_str(), nullptr, nullptr,
-                       reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) {
-    return "<no value>";
-  }
-  return data;
+  return zel_com_testing::ClassesRootValue(path, name, "<no value>");
 }
 
-struct ValueCase {
-  std::string key;
-  std::string name;
-  std::string expected;  // "%MODULE%" stands for the module's path
-};
+std::string SarvexPath() { return BinPath("Sarvex.dll"); }
 
-class Registered : public ::testing::TestWithParam<ValueCase> {
- protected:
-  static void SetUpTestSuite() { registered_ = Regsvr32(false); }
-  static bool registered_;
-};
-bool Registered::registered_ = false;
+using ValueCase = zel_com_testing::RegistryValueCase;
+
+class Registered : public zel_com_testing::RegisteredModule<&SarvexPath> {};
 
 TEST_P(Registered, WritesTheValue) {
   ASSERT_TRUE(registered_);
-  std::string expected = GetParam().expected;
-  const size_t at = expected.find("%MODULE%");
-  if (at != std::string::npos) expected.replace(at, 8, BinPath("Sarvex.dll"));
-  EXPECT_EQ(ValueOf(GetParam().key, GetParam().name), expected) << GetParam().key;
+  EXPECT_EQ(ValueOf(GetParam().key, GetParam().name),
+            zel_com_testing::WithModulePath(GetParam().expected, SarvexPath()))
+      << GetParam().key;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "common/win/text.h"
 #include "common/win/unique_handle.h"
+#include "testing/com_test_support/com_test_support.h"
 #include "testing/win32/process_runner.h"
 
 namespace sarvex_testing {
@@ -32,26 +33,7 @@ std::string StaticTexts(HWND box) {
 
 std::string BinPath(const std::string& name) { return zel_testing::ThisProgramDirectory() + name; }
 
-DWORD RunAndWait(const std::string& commandLine, DWORD timeoutMs) {
-  std::string line = commandLine;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return ~0u;
-  }
-  zel::UniqueHandle process(info.hProcess), thread(info.hThread);
-  DWORD exitCode = ~0u;
-  if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process.Get(), &exitCode);
-  return exitCode;
-}
-
-// Without captured output: what registration starts may outlive regsvr32
-// and would hold a pipe open.
-bool Regsvr32(bool unregister) {
-  return RunAndWait(std::string("regsvr32.exe ") + (unregister ? "/u " : "") + "/s " +
-                    zel_testing::Quoted(BinPath("Sarvex.dll"))) == 0;
-}
+bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(BinPath("Sarvex.dll"), unregister); }
 
 void RemoveVendorKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendorKey); }
 

@@ -18,8 +18,6 @@ namespace sarvex_testing {
 std::string BinPath(const std::string& name);
 // regsvr32 [/u] /s Sarvex.dll; true when it exits with 0.
 bool Regsvr32(bool unregister);
-// Starts the command line without captured output and waits for it.
-DWORD RunAndWait(const std::string& commandLine, DWORD timeoutMs = 60000);
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Pruvana\CertDllConfig.
 void RemoveVendorKey();

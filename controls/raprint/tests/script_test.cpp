@@ -3,26 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "controls/raprint/tests/sarvex_test_support.h"
+#include "testing/com_test_support/com_test_support.h"
 #include "testing/win32/process_runner.h"
 
 namespace {
 
 using namespace sarvex_testing;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 TEST(ErrorsScript, ReadsVersionAndErrorNoAfterEachMember) {
   ASSERT_TRUE(Regsvr32(false));
@@ -31,11 +21,10 @@ TEST(ErrorsScript, ReadsVersionAndErrorNoAfterEachMember) {
   SetAnswer("CARD_VENDOR_A", "MEDIAID", "A1");
   SetAnswer("CARD_VENDOR_A", "LISTNUM", "2");
   MessageBoxCloser boxes;
-  const zel_testing::ProcessResult result =
-      zel_testing::RunProcess("cscript.exe //nologo " + zel_testing::Quoted(BinPath("errors_script.js")), 60000);
+  const zel_testing::ProcessResult result = zel_com_testing::RunCscript(BinPath("errors_script.js"));
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exitCode, 0u) << result.output;
-  EXPECT_EQ(Lines(result.output),
+  EXPECT_EQ(zel_com_testing::NonEmptyLines(result.output),
             (std::vector<std::string>{"VERSION Version:1.0.0.9 Build:200906291330", "NEW 0", "START_WITHOUT_NAME -9",
                                       "DOCNAME 0", "SHORT_PIN -29", "MEDIA A1 0", "COUNT 2", "ALL A1 2", "CHECK 1",
                                       "NO_VENDOR -25"}));
