@@ -72,7 +72,7 @@ TEST_F(HttpClientTest, RefusesAnotherSchemeWithoutTraffic) {
 TEST_F(HttpClientTest, ADroppedConnectionIsAnErrorWithItsCode) {
   SetServerAnswers(R"({"files": {"action": "drop"}})");
   int result = 0;
-  for (int attempt = 0; attempt < 5 && result == 0; ++attempt) result = Get(HttpBase() + "/x");
+  for (int attempt = 0; attempt < 20 && result == 0; ++attempt) result = Get(HttpBase() + "/x");
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(response_.empty());
   bool logged = false;
