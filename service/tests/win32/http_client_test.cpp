@@ -67,13 +67,12 @@ TEST_F(HttpClientTest, RefusesAnotherSchemeWithoutTraffic) {
   EXPECT_TRUE(ServerRequests().empty());
 }
 
-// Wine now and then reads a reset connection as an empty answer; a few
-// tries give the error path.
-TEST_F(HttpClientTest, ADroppedConnectionIsAnErrorWithItsCode) {
-  SetServerAnswers(R"({"files": {"action": "drop"}})");
-  int result = 0;
-  for (int attempt = 0; attempt < 20 && result == 0; ++attempt) result = Get(HttpBase() + "/x");
-  EXPECT_EQ(result, 1);
+// A connection that cannot be made is a network error: result 1 and the
+// error code logged. (A reset after the request is sometimes read by Wine's
+// WinINet as an empty answer, so the refused connection is the reliable
+// way to reach this path.)
+TEST_F(HttpClientTest, ANetworkErrorIsAnErrorWithItsCode) {
+  EXPECT_EQ(Get("http://127.0.0.1:1/x"), 1);
   EXPECT_TRUE(response_.empty());
   bool logged = false;
   for (const auto& line : log_.lines) logged |= line.second == kErrorCode && line.first.size() == 8;
