@@ -3,6 +3,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
@@ -35,6 +36,20 @@ std::string Escaped(const std::string& text) {
 
 std::string HexOf(const uint8_t* bytes, size_t size) { return zel::HexEncode(bytes, size); }
 
+std::string Sha256Hex(const std::string& bytes) {
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  return HexOf(digest, sizeof digest);
+}
+
+std::string Attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + Escaped(value) + "\"";
+}
+
+std::string OptionalAttribute(const char* name, const std::string& value) {
+  return value.empty() ? std::string() : Attribute(name, value);
+}
+
 }  // namespace
 
 bool SignList(const std::string& listBytes, const std::string& privateKeyPem, std::string* signedBytes) {
@@ -59,11 +74,13 @@ bool SignList(const std::string& listBytes, const std::string& privateKeyPem, st
   return true;
 }
 
-std::string ListXml(const std::vector<ListFile>& files) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DigestList>\r\n<FileInfo>\r\n";
+std::string ListXml(const std::vector<ListFile>& files, const std::string& rootVersion) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DigestList" +
+                    OptionalAttribute("Version", rootVersion) + ">\r\n<FileInfo>\r\n";
   for (const ListFile& file : files) {
-    xml += "<File Path=\"" + Escaped(file.path) + "\" FileName=\"" + Escaped(file.fileName) + "\" Digest=\"" +
-           Escaped(file.digest) + "\"/>\r\n";
+    xml += "<File" + Attribute("Path", file.path) + Attribute("FileName", file.fileName) +
+           Attribute("Digest", file.digest) + OptionalAttribute("Size", file.size) +
+           OptionalAttribute("SHA256", file.sha256) + "/>\r\n";
   }
   return xml + "</FileInfo></DigestList>";
 }
@@ -84,7 +101,8 @@ std::vector<ListFile> FilesOfFolder(const std::string& folder, const std::vector
     std::ifstream in(item.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const ostrel::Sha1Digest digest = ostrel::Sha1Of(bytes);
-    files.push_back(ListFile{parent, name, HexOf(digest.data(), digest.size())});
+    files.push_back(ListFile{parent, name, HexOf(digest.data(), digest.size()), std::to_string(bytes.size()),
+                             Sha256Hex(bytes)});
   }
   std::sort(files.begin(), files.end(), [](const ListFile& a, const ListFile& b) {
     return a.path != b.path ? a.path < b.path : a.fileName < b.fileName;
