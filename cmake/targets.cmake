@@ -13,6 +13,7 @@ function(zel_deliverable target file_name)
   get_filename_component(ext ${file_name} EXT)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${stem} PREFIX "" SUFFIX ${ext})
   install(FILES $<TARGET_FILE:${target}> DESTINATION .)
+  set_property(GLOBAL APPEND PROPERTY ZEL_DELIVERABLES ${target})
 endfunction()
 
 # zel_test(<name> SOURCES ... LIBS ...): a GoogleTest program. Native tests
