@@ -76,6 +76,28 @@ void SendRaw(const std::string& text) {
   ASSERT_EQ(sent.exitCode, 0u) << text;
 }
 
+// Opens the service pipe as a client, retrying while it is busy as the
+// peers do.
+zel::UniqueHandle ConnectToThePipe() {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kLineTimeoutMs) {
+    zel::UniqueHandle pipe(
+        CreateFileA(ostrel::ServicePipeName().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (pipe) return pipe;
+    Sleep(50);
+  }
+  return zel::UniqueHandle();
+}
+
+// The index of the first line from `from` on with that tag and message.
+size_t IndexOf(const std::vector<std::string>& lines, size_t from, const std::string& tag,
+               const std::string& message) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (Body(lines[i]) == Expected(tag, message)) return i;
+  }
+  return lines.size();
+}
+
 size_t CountRequests(const std::string& pathPrefix) {
   size_t count = 0;
   for (const RecordedRequest& r : ServerRequests()) count += r.path.compare(0, pathPrefix.size(), pathPrefix) == 0;
@@ -339,6 +361,55 @@ TEST_F(OstrelService, TakesPipeMessagesAsThePeersWriteThem) {
   EXPECT_EQ(CountLines(lines, from, "strData", "lower"), 1u);
 }
 
+TEST_F(OstrelService, AClientThatWritesNothingIsDisconnectedAndTheNextOneServed) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  zel::UniqueHandle silent = ConnectToThePipe();
+  ASSERT_TRUE(silent);
+  // The peer retries while the silent client holds the one instance; the
+  // relay must still be logged within the usual wait.
+  Relay(ostrel::kResultData, "after the silent client");
+  const std::vector<std::string> lines = LogLines();
+  const size_t dropped = IndexOf(lines, from, "PipeClientSilent", "a client wrote nothing within 5000 ms");
+  const size_t relayed = IndexOf(lines, from, "strData", "after the silent client");
+  ASSERT_LT(dropped, lines.size());
+  ASSERT_LT(relayed, lines.size());
+  EXPECT_LT(dropped, relayed);
+}
+
+TEST_F(OstrelService, AMessageLongerThanTheReadLimitIsDroppedNotRunTruncated) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  const std::string data(2000 - ostrel::ServiceCommandMessage(ostrel::kResultData, "").size(), 'd');
+  const std::string message = ostrel::ServiceCommandMessage(ostrel::kResultData, data);
+  ASSERT_EQ(message.size(), 2000u);
+  EXPECT_TRUE(RunProgram("assistant_peer.exe", "--raw " + Quoted(message)).finished);
+  Relay(ostrel::kResultData, "after the long message");
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(CountLines(lines, from, "PipeMessageTooLong", "a message longer than 1024 bytes was dropped"), 1u);
+  EXPECT_EQ(CountLines(lines, from, "DoCmd", ostrel::kResultData), 2u);  // the fetch and the last relay
+  EXPECT_EQ(CountLines(lines, from, "strData", "after the long message"), 1u);
+  EXPECT_TRUE(std::none_of(lines.begin() + std::min(from, lines.size()), lines.end(), [](const std::string& l) {
+    return Body(l).compare(0, 12, "strData== dd") == 0;
+  }));
+}
+
+TEST_F(OstrelService, LineBreaksInPipeDataShowAsEscapesAndForgeNoLine) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  const std::string forged = "x\r\n2013-04-02 09:15:07 ==MSG== forged";
+  {
+    zel::UniqueHandle client = ConnectToThePipe();
+    ASSERT_TRUE(client);
+    const std::string message = ostrel::ServiceCommandMessage(ostrel::kResultData, forged);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(client.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
+  }
+  ASSERT_TRUE(WaitForLine(from, "strData", "x\\r\\n2013-04-02 09:15:07 ==MSG== forged"));
+  EXPECT_EQ(CountLines(LogLines(), from, "MSG", "forged"), 0u);
+  const ProcessResult reader = RunProgram("zel_log_reader.exe", Quoted(LogPath()));
+  EXPECT_TRUE(reader.finished);
+  EXPECT_NE(reader.output.find("==strData== x\\r\\n2013-04-02 09:15:07 ==MSG== forged\r\n"), std::string::npos);
+  EXPECT_EQ(reader.output.find("\r\n2013-04-02 09:15:07 ==MSG== forged"), std::string::npos);
+}
+
 TEST_F(OstrelService, EveryLineReadsBackAsOneStreamPerSegment) {
   const ostrel::DecodedLog log = ostrel::DecodeLog(ReadWholeFile(LogPath()));
   EXPECT_TRUE(log.complete) << log.problem << " at " << log.stopOffset;
@@ -398,6 +469,27 @@ TEST(OstrelLog, KeepsTheLinesOfSeveralThreadsInOrderUnderTheNamedMutex) {
     ++next[t];
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines);
+  DeleteFileA(log.path().c_str());
+}
+
+TEST(OstrelLog, AFileHeldOpenElsewhereIsNotTakenForAMissingOne) {
+  ostrel::ServiceLog& log = ostrel::TheServiceLog();
+  DeleteFileA(log.path().c_str());
+  log.LogStart();
+  log.LogWrite("before", "MSG");
+  {
+    zel::UniqueHandle held(CreateFileA(log.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    log.LogWrite("while held", "MSG");  // cannot be written: lost, the stream unchanged
+  }
+  log.LogWrite("after", "MSG");
+  const ostrel::DecodedLog decoded = ostrel::DecodeLog(ReadWholeFile(log.path()));
+  EXPECT_TRUE(decoded.complete) << decoded.problem;
+  EXPECT_EQ(decoded.segments.size(), 1u);
+  const std::vector<std::string> lines = ostrel::LogLines(decoded);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[0]), Expected("MSG", "before"));
+  EXPECT_EQ(Body(lines[1]), Expected("MSG", "after"));
   DeleteFileA(log.path().c_str());
 }
 
