@@ -1,7 +1,10 @@
 // CHttpClient: one GET (or other verb) over WinINet whose answer text is
-// read whole; DownloadToFile: one file through URL Moniker.
+// read whole, up to a cap; DownloadToFile: one file over WinINet, checked
+// for completeness.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/win/unique_handle.h"
@@ -24,8 +27,10 @@ class CHttpClient {
   void Close();
 
  private:
+  enum class ReadResult { kRead, kTooLong, kFailed };
+
   int Fail();
-  bool SendAndRead(const char* body, std::string* text);
+  ReadResult SendAndRead(const char* body, std::string* text);
 
   LogSink& log_;
   zel::UniqueInternetHandle session_;
@@ -33,8 +38,22 @@ class CHttpClient {
   zel::UniqueInternetHandle request_;
 };
 
-// True when the download succeeded and the file is there. The thread has
-// COM initialised; the folder of the path must exist.
-bool DownloadToFile(const std::string& url, const std::string& path);
+// An answer to a request is read up to this many bytes; a longer one is an
+// error (a configuration is a few hundred bytes).
+inline constexpr size_t kAnswerCap = 64 * 1024;
+
+// Caps for a download whose size the caller does not know: larger than any
+// file of the assistant, small enough that an endless answer cannot fill
+// the disk; and how long the server may send nothing.
+inline constexpr uint64_t kDownloadSizeCap = 256ull * 1024 * 1024;
+inline constexpr uint32_t kDownloadStallMs = 30000;
+
+// Downloads an http or https URL into the file at the path (replacing it)
+// and returns true only for a complete answer "200 OK": a body as long as
+// its Content-Length and not longer than sizeCap, with redirects followed
+// only to http and https. Anything else, or no data for stallMs, is a
+// failure and leaves no file at the path. The folder must exist.
+bool DownloadToFile(const std::string& url, const std::string& path, uint64_t sizeCap = kDownloadSizeCap,
+                    uint32_t stallMs = kDownloadStallMs);
 
 }  // namespace ostrel
