@@ -25,7 +25,7 @@ constexpr DWORD kReadPiece = 1024;
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
 constexpr DWORD kDownloadPiece = 16 * 1024;
 constexpr int kRedirectLimit = 5;
-constexpr DWORD kHttpOk = 200;
+constexpr DWORD kStatusOk = 200;
 
 const char* const kRequestHeaders[] = {
     "Accept: *,*/*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
@@ -50,6 +50,87 @@ bool SplitUrl(const std::string& url, UrlParts* parts) {
   parts->object.append(c.lpszExtraInfo ? c.lpszExtraInfo : "", c.dwExtraInfoLength);
   parts->port = c.nPort;
   return true;
+}
+
+struct OpenAnswer {
+  zel::UniqueInternetHandle connection;
+  zel::UniqueInternetHandle request;
+};
+
+DWORD QueryNumber(HINTERNET request, DWORD info, bool* present) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  *present = HttpQueryInfoA(request, info | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr) != FALSE;
+  return value;
+}
+
+bool IsRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The URL a redirect points to, made absolute against the one requested.
+std::string RedirectTarget(HINTERNET request, const std::string& from) {
+  char location[INTERNET_MAX_URL_LENGTH] = {};
+  DWORD size = sizeof location - 1;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location, &size, nullptr)) return std::string();
+  char combined[INTERNET_MAX_URL_LENGTH] = {};
+  DWORD length = sizeof combined;
+  if (!InternetCombineUrlA(from.c_str(), location, combined, &length, ICU_NO_ENCODE)) return std::string();
+  return std::string(combined, length);
+}
+
+// Sends a GET for an http or https URL; the answer's headers are in when
+// it returns a request.
+OpenAnswer Send(HINTERNET session, const std::string& url, DWORD stallMs) {
+  OpenAnswer answer;
+  UrlParts parts;
+  if (!SplitUrl(url, &parts)) return answer;
+  const bool secure = parts.scheme == INTERNET_SCHEME_HTTPS;
+  if (!secure && parts.scheme != INTERNET_SCHEME_HTTP) return answer;
+  answer.connection.Reset(InternetConnectA(session, parts.server.c_str(), parts.port, nullptr, nullptr,
+                                           INTERNET_SERVICE_HTTP, 0, 0));
+  if (!answer.connection) return answer;
+  answer.request.Reset(HttpOpenRequestA(answer.connection.Get(), "GET", parts.object.c_str(), nullptr, nullptr,
+                                        nullptr, kDownloadFlags | (secure ? kSecureFlags : 0), 0));
+  if (!answer.request) return answer;
+  InternetSetOptionA(answer.request.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &stallMs, sizeof stallMs);
+  if (!HttpSendRequestA(answer.request.Get(), nullptr, 0, nullptr, 0)) answer.request.Reset();
+  return answer;
+}
+
+// Follows redirects to http and https only; a request whose answer is
+// "200 OK", or none.
+OpenAnswer OpenOkAnswer(HINTERNET session, std::string url, DWORD stallMs) {
+  for (int hop = 0; hop <= kRedirectLimit; ++hop) {
+    OpenAnswer answer = Send(session, url, stallMs);
+    if (!answer.request) return answer;
+    bool present = false;
+    const DWORD status = QueryNumber(answer.request.Get(), HTTP_QUERY_STATUS_CODE, &present);
+    if (status == kStatusOk) return answer;
+    if (!IsRedirect(status)) return OpenAnswer();
+    url = RedirectTarget(answer.request.Get(), url);
+  }
+  return OpenAnswer();
+}
+
+// Copies the body to the file; false when it is cut short, runs past the
+// cap, stalls or cannot be written.
+bool CopyBody(HINTERNET request, HANDLE file, uint64_t sizeCap) {
+  bool hasLength = false;
+  const DWORD length = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, &hasLength);
+  if (hasLength && length > sizeCap) return false;
+  std::unique_ptr<char[]> piece(new char[kDownloadPiece]);
+  uint64_t total = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!InternetReadFile(request, piece.get(), kDownloadPiece, &read)) return false;
+    if (read == 0) break;
+    total += read;
+    if (total > sizeCap) return false;
+    DWORD written = 0;
+    if (!WriteFile(file, piece.get(), read, &written, nullptr) || written != read) return false;
+  }
+  return !hasLength || total == length;
 }
 
 }  // namespace
@@ -150,91 +231,6 @@ int CHttpClient::Fail() {
   log_.LogWrite(kErrorCode, tag);
   return 1;
 }
-
-namespace {
-
-struct OpenAnswer {
-  zel::UniqueInternetHandle connection;
-  zel::UniqueInternetHandle request;
-};
-
-DWORD QueryNumber(HINTERNET request, DWORD info, bool* present) {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  *present = HttpQueryInfoA(request, info | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr) != FALSE;
-  return value;
-}
-
-bool IsRedirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The URL a redirect points to, made absolute against the one requested.
-std::string RedirectTarget(HINTERNET request, const std::string& from) {
-  char location[INTERNET_MAX_URL_LENGTH] = {};
-  DWORD size = sizeof location - 1;
-  if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, location, &size, nullptr)) return std::string();
-  char combined[INTERNET_MAX_URL_LENGTH] = {};
-  DWORD length = sizeof combined;
-  if (!InternetCombineUrlA(from.c_str(), location, combined, &length, ICU_NO_ENCODE)) return std::string();
-  return std::string(combined, length);
-}
-
-// Sends a GET for an http or https URL; the answer's headers are in when
-// it returns a request.
-OpenAnswer Send(HINTERNET session, const std::string& url, DWORD stallMs) {
-  OpenAnswer answer;
-  UrlParts parts;
-  if (!SplitUrl(url, &parts)) return answer;
-  const bool secure = parts.scheme == INTERNET_SCHEME_HTTPS;
-  if (!secure && parts.scheme != INTERNET_SCHEME_HTTP) return answer;
-  answer.connection.Reset(InternetConnectA(session, parts.server.c_str(), parts.port, nullptr, nullptr,
-                                           INTERNET_SERVICE_HTTP, 0, 0));
-  if (!answer.connection) return answer;
-  answer.request.Reset(HttpOpenRequestA(answer.connection.Get(), "GET", parts.object.c_str(), nullptr, nullptr,
-                                        nullptr, kDownloadFlags | (secure ? kSecureFlags : 0), 0));
-  if (!answer.request) return answer;
-  InternetSetOptionA(answer.request.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &stallMs, sizeof stallMs);
-  if (!HttpSendRequestA(answer.request.Get(), nullptr, 0, nullptr, 0)) answer.request.Reset();
-  return answer;
-}
-
-// Follows redirects to http and https only; a request whose answer is
-// "200 OK", or none.
-OpenAnswer OpenOkAnswer(HINTERNET session, std::string url, DWORD stallMs) {
-  for (int hop = 0; hop <= kRedirectLimit; ++hop) {
-    OpenAnswer answer = Send(session, url, stallMs);
-    if (!answer.request) return answer;
-    bool present = false;
-    const DWORD status = QueryNumber(answer.request.Get(), HTTP_QUERY_STATUS_CODE, &present);
-    if (status == kHttpOk) return answer;
-    if (!IsRedirect(status)) return OpenAnswer();
-    url = RedirectTarget(answer.request.Get(), url);
-  }
-  return OpenAnswer();
-}
-
-// Copies the body to the file; false when it is cut short, runs past the
-// cap, stalls or cannot be written.
-bool CopyBody(HINTERNET request, HANDLE file, uint64_t sizeCap) {
-  bool hasLength = false;
-  const DWORD length = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, &hasLength);
-  if (hasLength && length > sizeCap) return false;
-  std::unique_ptr<char[]> piece(new char[kDownloadPiece]);
-  uint64_t total = 0;
-  for (;;) {
-    DWORD read = 0;
-    if (!InternetReadFile(request, piece.get(), kDownloadPiece, &read)) return false;
-    if (read == 0) break;
-    total += read;
-    if (total > sizeCap) return false;
-    DWORD written = 0;
-    if (!WriteFile(file, piece.get(), read, &written, nullptr) || written != read) return false;
-  }
-  return !hasLength || total == length;
-}
-
-}  // namespace
 
 bool DownloadToFile(const std::string& url, const std::string& path, uint64_t sizeCap, uint32_t stallMs) {
   DeleteUrlCacheEntryA(url.c_str());
