@@ -15,6 +15,7 @@
 #include "envelope/quillon.h"
 #include "service/log_format.h"
 #include "service/log_reader/log_decoder.h"
+#include "service/pipe_message.h"
 #include "service/service_log_win32.h"
 #include "service/service_names.h"
 #include "service/tests/win32/service_driver.h"
@@ -376,16 +377,28 @@ TEST_F(OstrelService, AClientThatWritesNothingIsDisconnectedAndTheNextOneServed)
   EXPECT_LT(dropped, relayed);
 }
 
-TEST_F(OstrelService, AMessageLongerThanTheReadLimitIsDroppedNotRunTruncated) {
+// A message of `size` bytes relaying `fill` characters.
+std::string MessageOfSize(size_t size, char fill) {
+  const size_t frame = ostrel::ServiceCommandMessage(ostrel::kResultData, "").size();
+  return ostrel::ServiceCommandMessage(ostrel::kResultData, std::string(size - frame, fill));
+}
+
+TEST_F(OstrelService, AMessageUpToTheReadLimitRunsALongerOneIsDroppedNotRunTruncated) {
   const size_t from = FetchWith(R"({"update": 1})");
-  const std::string data(2000 - ostrel::ServiceCommandMessage(ostrel::kResultData, "").size(), 'd');
-  const std::string message = ostrel::ServiceCommandMessage(ostrel::kResultData, data);
-  ASSERT_EQ(message.size(), 2000u);
-  EXPECT_TRUE(RunProgram("assistant_peer.exe", "--raw " + Quoted(message)).finished);
+  const std::string fits = MessageOfSize(ostrel::kPipeReadLimit, 'k');
+  const std::string tooLong = MessageOfSize(2000, 'd');
+  ASSERT_EQ(tooLong.size(), 2000u);
+  EXPECT_TRUE(RunProgram("assistant_peer.exe", "--raw " + Quoted(tooLong)).finished);
+  const std::string fitsData = fits.substr(fits.find("||") + 2);
+  SendRaw(fits);
+  ASSERT_TRUE(WaitForLine(from, "strData", fitsData));
+  ASSERT_TRUE(WaitForLine(from, "MSG", kUploadSucceeded, 2));  // the fetch's relay and this one
   Relay(ostrel::kResultData, "after the long message");
   const std::vector<std::string> lines = LogLines();
   EXPECT_EQ(CountLines(lines, from, "PipeMessageTooLong", "a message longer than 1024 bytes was dropped"), 1u);
-  EXPECT_EQ(CountLines(lines, from, "DoCmd", ostrel::kResultData), 2u);  // the fetch and the last relay
+  // The fetch, the message that fits and the last relay.
+  EXPECT_EQ(CountLines(lines, from, "DoCmd", ostrel::kResultData), 3u);
+  EXPECT_EQ(CountLines(lines, from, "strData", fitsData), 1u);
   EXPECT_EQ(CountLines(lines, from, "strData", "after the long message"), 1u);
   EXPECT_TRUE(std::none_of(lines.begin() + std::min(from, lines.size()), lines.end(), [](const std::string& l) {
     return Body(l).compare(0, 12, "strData== dd") == 0;
@@ -517,6 +530,35 @@ TEST(OstrelLog, TheReaderPrintsThePlainLinesAndSaysWhereADamagedFileStops) {
   EXPECT_NE(cut.output.find("stopped at offset " + std::to_string(stop) + ": the last line is incomplete"),
             std::string::npos)
       << cut.output;
+  DeleteFileA(log.path().c_str());
+}
+
+TEST(OstrelLog, TheReaderSkipsADamagedSegmentSaysSoAndReadsOn) {
+  ostrel::ServiceLog& log = ostrel::TheServiceLog();
+  DeleteFileA(log.path().c_str());
+  log.LogStart();
+  log.LogWrite("first start", "MSG");
+  const size_t second = ReadWholeFile(log.path()).size();
+  log.LogStart();
+  log.LogWrite("second start", "MSG");
+  const size_t third = ReadWholeFile(log.path()).size();
+  log.LogStart();
+  log.LogWrite("third start", "MSG");
+  std::string bytes = ReadWholeFile(log.path());
+  bytes[second + ostrel::kLogMarkerSize] ^= 0x21;
+  WriteWholeFile(log.path(), bytes);
+
+  ProcessResult read = RunProgram("zel_log_reader.exe", Quoted(log.path()));
+  EXPECT_EQ(read.exitCode, 2u);
+  const size_t first = read.output.find("==MSG== first start\r\n");
+  const size_t skipped = read.output.find("skipped " + std::to_string(third - second - ostrel::kLogMarkerSize) +
+                                          " bytes at offset " + std::to_string(second + ostrel::kLogMarkerSize) +
+                                          ": the segment does not decipher to log lines");
+  const size_t last = read.output.find("==MSG== third start\r\n");
+  EXPECT_LT(first, skipped) << read.output;
+  EXPECT_LT(skipped, last) << read.output;
+  EXPECT_NE(last, std::string::npos) << read.output;
+  EXPECT_EQ(read.output.find("second start"), std::string::npos);
   DeleteFileA(log.path().c_str());
 }
 
