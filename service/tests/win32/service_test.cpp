@@ -176,17 +176,14 @@ class OstrelService : public ::testing::Test {
     ASSERT_TRUE(WaitForLine(0, "MSG", "Service started."));
   }
 
-  // Clears the fetched flag the way the service does: a failed relay. Wine
-  // now and then reads a reset connection as an empty answer, so the relay
-  // is repeated until one fails.
+  // Clears the fetched flag the way the service does: a failed relay. The
+  // relay meets an endless answer, which always fails (a reset connection
+  // is now and then read by Wine as an empty answer).
   void ForgetConfiguration() {
-    SetServerAnswers(R"({"3": {"action": "drop"}})");
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const size_t from = LogLines().size();
-      Send(ostrel::kResultData, "forget");
-      if (WaitForEither(from, "MSG", kUploadFailed, kUploadSucceeded)) return;
-    }
-    FAIL() << "no relay failed";
+    SetServerAnswers(R"({"3": {"action": "endless"}})");
+    const size_t from = LogLines().size();
+    Send(ostrel::kResultData, "forget");
+    ASSERT_TRUE(WaitForEither(from, "MSG", kUploadFailed, kUploadSucceeded)) << "the relay did not fail";
   }
 
   // A fresh fetch with the given answer to request type 1; returns the
