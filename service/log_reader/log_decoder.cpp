@@ -37,8 +37,11 @@ class Decoder {
   explicit Decoder(std::string bytes) : bytes_(std::move(bytes)) {}
 
   DecodedLog Run() {
-    size_t marker = bytes_.compare(0, kMarker.size(), kMarker) == 0 ? 0 : FindMarker(0);
-    if (marker != 0) Skip(0, marker, "the file does not begin with a restart marker");
+    size_t marker = 0;
+    if (bytes_.compare(0, kMarker.size(), kMarker) != 0) {
+      marker = FindMarker(0);
+      Skip(0, marker, "the file does not begin with a restart marker");
+    }
     while (marker < bytes_.size()) marker = DecodeSegment(marker);
     return std::move(log_);
   }

@@ -267,6 +267,10 @@ TEST(LogDecoder, StopsWhereTheBytesAreNotALog) {
   EXPECT_FALSE(garbage.complete);
   EXPECT_EQ(garbage.stopOffset, kLogMarkerSize);
 
+  const DecodedLog empty = DecodeLog("");
+  EXPECT_FALSE(empty.complete);
+  EXPECT_EQ(empty.problem, "the file does not begin with a restart marker");
+
   const DecodedLog markersOnly = DecodeLog(std::string(kLogMarker) + kLogMarker);
   EXPECT_TRUE(markersOnly.complete);
   EXPECT_EQ(markersOnly.segments.size(), 2u);
