@@ -21,7 +21,8 @@ class CHttpClient {
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;
 
-  // 0: answered (any status), 1: not HTTP(S) or an Internet error, 2: time-out.
+  // 0: answered (any status), 1: not HTTP(S), an Internet error or an
+  // answer longer than kAnswerCap, 2: time-out.
   int Request(const std::string& verb, const std::string& url, const char* body, std::string* response);
   int Get(const std::string& url, const char* body, std::string* response);
   void Close();
@@ -48,11 +49,12 @@ inline constexpr size_t kAnswerCap = 64 * 1024;
 inline constexpr uint64_t kDownloadSizeCap = 256ull * 1024 * 1024;
 inline constexpr uint32_t kDownloadStallMs = 30000;
 
-// Downloads an http or https URL into the file at the path (replacing it)
-// and returns true only for a complete answer "200 OK": a body as long as
-// its Content-Length and not longer than sizeCap, with redirects followed
-// only to http and https. Anything else, or no data for stallMs, is a
-// failure and leaves no file at the path. The folder must exist.
+// Downloads an http or https URL into the file at the path and returns true
+// only for a complete answer "200 OK": a body as long as its Content-Length
+// and not longer than sizeCap, with redirects followed only to http and
+// https. Anything else, or no data for stallMs, is a failure. The file is
+// created (replacing one there) only once a "200 OK" has come, and removed
+// again when the body then fails. The folder must exist.
 bool DownloadToFile(const std::string& url, const std::string& path, uint64_t sizeCap = kDownloadSizeCap,
                     uint32_t stallMs = kDownloadStallMs);
 
