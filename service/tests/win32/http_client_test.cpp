@@ -176,6 +176,16 @@ TEST_F(DownloadTest, TakesAFileUpToItsCapAndFollowsAnHttpRedirect) {
   EXPECT_EQ(ReadWholeFile(target_), std::string(100, 'f'));
 }
 
+TEST_F(DownloadTest, AFileThereIsLeftAloneByAnErrorAnswerAndRemovedByACutBody) {
+  SetServerAnswers(R"({"paths": {"/missing": {"status": 404, "body": "not found"},
+                                 "/cut": {"action": "truncate", "body": "abc", "length": 10}}})");
+  WriteWholeFile(target_, "old");
+  EXPECT_FALSE(ostrel::DownloadToFile(HttpBase() + "/missing", target_));
+  EXPECT_EQ(ReadWholeFile(target_), "old");
+  EXPECT_FALSE(ostrel::DownloadToFile(HttpBase() + "/cut", target_));
+  EXPECT_FALSE(TargetExists());
+}
+
 TEST_F(DownloadTest, ABeganFileIsRemovedWhenTheServerStalls) {
   SetServerAnswers(
       R"({"paths": {"/quenbar/file.bin": {"action": "stall", "body": "begun", "length": 100, "seconds": 120}}})");
