@@ -69,10 +69,13 @@ class CzelQWCOM11Ctrl : public IDispatch,
     return dispatchInfo_.GetTypeInfo(index, locale, info);
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    const HRESULT hr = CheckSite();
+    if (FAILED(hr)) return hr;
     return dispatchInfo_.GetIDsOfNames(names, count, ids);
   }
   STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
+    const HRESULT hr = CheckSite();
+    return FAILED(hr) ? hr : DISP_E_MEMBERNOTFOUND;
   }
 
   // IPersist, IPersistStreamInit, IPersistPropertyBag
@@ -151,18 +154,21 @@ class CzelQWCOM11Ctrl : public IDispatch,
     STDMETHODIMP_(ULONG) AddRef() override { return control_->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return control_->Release(); }
 
+    // A page the control does not serve gets no safe answer.
     STDMETHODIMP GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override {
       if (!supported || !enabled) return E_POINTER;
       ComPtr<IUnknown> probe;
       const HRESULT hr = control_->QueryInterface(iid, ReceiveAs(probe));
+      const HRESULT site = control_->CheckSite();
       *supported = kSupportedSafety;
-      *enabled = kSupportedSafety;
-      return hr;
+      *enabled = SUCCEEDED(site) ? kSupportedSafety : 0;
+      return FAILED(hr) ? hr : site;
     }
     STDMETHODIMP SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override {
       ComPtr<IUnknown> probe;
       const bool hasInterface = SUCCEEDED(control_->QueryInterface(iid, ReceiveAs(probe)));
-      return WrapResult(SetSafetyOptions(hasInterface, mask, enabled));
+      const HRESULT hr = WrapResult(SetSafetyOptions(hasInterface, mask, enabled));
+      return SUCCEEDED(hr) && mask != 0 ? control_->CheckSite() : hr;
     }
 
    private:
@@ -187,6 +193,7 @@ class CzelQWCOM11Ctrl : public IDispatch,
     if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages*>(this);
     if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
     if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(&objSafe_);
+    if (iid == IID_IObjectWithSite) return static_cast<IObjectWithSite*>(this);
     return nullptr;
   }
 

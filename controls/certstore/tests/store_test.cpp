@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <objbase.h>
+#include <objsafe.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
@@ -229,9 +230,21 @@ TEST_F(StoreObject, AnswersOnlyItsOwnInterfaces) {
   zel::ComPtr<IUnknown> unknown;
   EXPECT_EQ(store_->QueryInterface(IID_IDispatch, zel::ReceiveAs(unknown)), S_OK);
   EXPECT_EQ(store_->QueryInterface(IID_IPersist, zel::ReceiveAs(unknown)), E_NOINTERFACE);
-  zel::ComPtr<IUnknown> safety;
-  const IID objectSafety = {0xCB5BDC81, 0x93C1, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
-  EXPECT_EQ(store_->QueryInterface(objectSafety, zel::ReceiveAs(safety)), E_NOINTERFACE);
+  EXPECT_EQ(store_->QueryInterface(IID_IOleObject, zel::ReceiveAs(unknown)), E_NOINTERFACE);
+}
+
+// Without a page the object is as safe as its categories say; the answers
+// for a page are the site lock's (site_lock_test.cpp).
+TEST_F(StoreObject, IsSafeForScriptingWithoutASite) {
+  zel::ComPtr<IObjectSafety> safety;
+  ASSERT_EQ(store_->QueryInterface(IID_IObjectSafety, zel::ReceiveAs(safety)), S_OK);
+  DWORD supported = 0, enabled = 0;
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled), S_OK);
+  EXPECT_EQ(supported, 3u);
+  EXPECT_EQ(enabled, 3u);
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IPersist, &supported, &enabled), E_NOINTERFACE);
+  EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), S_OK);
+  EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 4, 4), E_FAIL);
 }
 
 TEST_F(StoreObject, ServesDispatchFromTheTypeLibrary) {
