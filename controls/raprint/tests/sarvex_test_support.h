@@ -31,6 +31,11 @@ struct VendorEntry {
 };
 void SetVendors(const std::vector<VendorEntry>& vendors);
 
+// A CSP under HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Cryptography\Defaults\Provider
+// whose "Image Path" is `imagePath`; removed again by RemoveCsp.
+void RegisterCsp(const std::string& name, const std::string& imagePath);
+void RemoveCsp(const std::string& name);
+
 // A stand-in's answers and calls (see testing/card_vendors).
 void SetAnswer(const std::string& stem, const std::string& name, const std::string& value);
 void ClearAnswers(const std::string& stem);
