@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,6 +152,58 @@ TEST_F(StoreObject, ReadsOnlyTheFirstCharacterOfATextIndex) {
   small.v.iVal = 3;
   EXPECT_EQ(Export(small.v), Export(0));
   EXPECT_NE(third, Export(0));
+}
+
+// Script hosts pass variables by reference (VBScript: `st.Open s`); every
+// member takes their values.
+class StoreByReference : public StoreObject {
+ protected:
+  // Calls the member through IDispatch with the arguments in script order.
+  HRESULT Call(DISPID id, std::vector<VARIANT> arguments, VARIANT* result) {
+    std::reverse(arguments.begin(), arguments.end());
+    DISPPARAMS params = {arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+    return store_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  }
+  static VARIANT Ref(VARTYPE type, void* value) {
+    VARIANT reference;
+    VariantInit(&reference);
+    reference.vt = VT_BYREF | type;
+    reference.byref = value;
+    return reference;
+  }
+};
+
+TEST_F(StoreByReference, OpensSearchesAndExportsWithScriptVariables) {
+  zel::UniqueBstr storeName(SysAllocString(L"My"));
+  BSTR name = storeName.Get();
+  Variant opened;
+  EXPECT_EQ(Call(3, {Ref(VT_BSTR, &name)}, &opened.v), S_OK);
+  ASSERT_EQ(Find(kFindAny).texts.size(), 5u);
+
+  LONG findType = kFindSubject;
+  zel::UniqueBstr subjectText(SysAllocString(L"Second Token User"));
+  BSTR subject = subjectText.Get();
+  Variant found;
+  ASSERT_EQ(Call(4, {Ref(VT_I4, &findType), Ref(VT_BSTR, &subject)}, &found.v), S_OK);
+  ASSERT_EQ(found.v.vt, VT_ARRAY | VT_VARIANT);
+  LONG upper = -1;
+  SafeArrayGetUBound(found.v.parray, 1, &upper);
+  EXPECT_EQ(upper, 0);
+  LONG first = 0;
+  Variant entry;
+  SafeArrayGetElement(found.v.parray, &first, &entry.v);
+  EXPECT_EQ(zel::FromWide(entry.v.bstrVal), "1,C=CN, O=Example, CN=Second Token User");
+
+  ASSERT_EQ(Find(kFindAny).texts.size(), 5u);
+  for (LONG i = 0; i < 5; ++i) {
+    LONG index = i;
+    Variant byNumber, byVariant;
+    ASSERT_EQ(Call(5, {Ref(VT_I4, &index)}, &byNumber.v), S_OK);
+    Variant inner(i);
+    ASSERT_EQ(Call(5, {Ref(VT_VARIANT, &inner.v)}, &byVariant.v), S_OK);
+    EXPECT_EQ(zel::FromWide(byNumber.v.bstrVal), Export(i));
+    EXPECT_EQ(zel::FromWide(byVariant.v.bstrVal), Export(i));
+  }
 }
 
 TEST_F(StoreObject, GivesEmptyTextOutsideTheList) {
