@@ -70,7 +70,7 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
     if (data) *data = nullptr;
     return E_NOTIMPL;
   }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT position) override {
+  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT position) override {
     switch (verb) {
       case OLEIVERB_PRIMARY:
       case OLEIVERB_SHOW:
@@ -79,6 +79,7 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
       case OLEIVERB_HIDE:
         if (window_) ShowWindow(window_, SW_HIDE);
         return S_OK;
+      case OLEIVERB_PROPERTIES: return ShowPropertyPages(parent);
       default: return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
     }
   }
@@ -215,6 +216,24 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
 
  private:
   static constexpr LONG kDefaultExtentHimetric = 2540;
+
+  // The modal frame of the control's own property pages; a control without
+  // pages does not know the verb (and its class registers none).
+  HRESULT ShowPropertyPages(HWND parent) {
+    IUnknown* self = static_cast<IOleObject*>(this);
+    ComPtr<ISpecifyPropertyPages> specify;
+    if (FAILED(self->QueryInterface(IID_ISpecifyPropertyPages, ReceiveAs(specify)))) return E_NOTIMPL;
+    CAUUID pages = {0, nullptr};
+    HRESULT hr = specify->GetPages(&pages);
+    if (FAILED(hr)) return hr;
+    UniqueCoTaskMem<GUID> pageIds(pages.pElems);
+    if (pages.cElems == 0) return E_NOTIMPL;
+    LPOLESTR name = nullptr;
+    OleRegGetUserType(clsid_, USERCLASSTYPE_SHORT, &name);
+    UniqueCoTaskMem<OLECHAR> nameOwner(name);
+    return OleCreatePropertyFrame(parent, 0, 0, name, 1, &self, pages.cElems, pageIds.Get(), LOCALE_USER_DEFAULT, 0,
+                                  nullptr);
+  }
 
   HRESULT ActivateInPlace(LPCRECT position) {
     if (window_) {

@@ -9,6 +9,7 @@
 #include "common/com/module.h"
 #include "common/com/ole_control.h"
 #include "common/com/type_library.h"
+#include "controls/certstore/event_source_win32.h"
 #include "controls/certstore/pellum.h"
 #include "controls/certstore/resource_ids.h"
 #include "controls/certstore/safety_options.h"
@@ -35,12 +36,14 @@ class CzelQWCOM11Ctrl : public IDispatch,
                         public IPersistStreamInit,
                         public IPersistPropertyBag,
                         public ISpecifyPropertyPages,
-                        public IProvideClassInfo2 {
+                        public IProvideClassInfo2,
+                        public IConnectionPointContainer {
  public:
   CzelQWCOM11Ctrl()
       : OleControl(CLSID_zelQWCOM11, kMiscStatus, kControlWindowClass, nullptr),
         dispatchInfo_(kTypeLibrary, DIID__DzelQWCOM11),
-        objSafe_(this) {
+        objSafe_(this),
+        events_(this, DIID__DzelQWCOM11Events) {
     com::LockModule();
   }
 
@@ -140,7 +143,20 @@ class CzelQWCOM11Ctrl : public IDispatch,
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
     if (!guid) return E_POINTER;
     if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-    *guid = DIID__DzelQWCOM11Events;
+    *guid = events_.Events();
+    return S_OK;
+  }
+
+  // IConnectionPointContainer: the event interface GetGUID names.
+  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override {
+    return EnumerateOne(&events_, points);
+  }
+  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+    if (!point) return E_POINTER;
+    *point = nullptr;
+    if (iid != events_.Events()) return CONNECT_E_NOCONNECTION;
+    events_.AddRef();
+    *point = &events_;
     return S_OK;
   }
 
@@ -194,12 +210,14 @@ class CzelQWCOM11Ctrl : public IDispatch,
     if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
     if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(&objSafe_);
     if (iid == IID_IObjectWithSite) return static_cast<IObjectWithSite*>(this);
+    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
     return nullptr;
   }
 
   ULONG refs_ = 0;
   com::InterfaceTypeInfo dispatchInfo_;
   XObjSafe objSafe_;
+  EventConnectionPoint events_;
 };
 
 // CzelQWCOM11PropPage: dialog 200 with caption string 200; it changes

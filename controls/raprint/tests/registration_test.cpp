@@ -2,6 +2,7 @@
 // surface as a page reaches it.
 #include <windows.h>
 #include <objsafe.h>
+#include <olectl.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,17 @@ TEST_F(ComSurface, DrawsTheFrameAndCaption) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+
+// Without property pages the control neither lists nor carries out the
+// properties verb.
+TEST_F(ComSurface, HasNoPropertiesVerb) {
+  zel::ComPtr<IOleObject> object;
+  ASSERT_EQ(NewControl()->QueryInterface(IID_IOleObject, zel::ReceiveAs(object)), S_OK);
+  zel::ComPtr<IEnumOLEVERB> verbs;
+  // No verbs registered: the platform reports it as missing verbs or key.
+  EXPECT_TRUE(FAILED(object->EnumVerbs(verbs.Receive())));
+  EXPECT_EQ(object->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
 }
 
 // With no entry of the type library for the user's locale, the class
