@@ -21,8 +21,6 @@ std::string ValueOf(const std::string& path, const std::string& name = "") {
   return zel_com_testing::ClassesRootValue(path, name, "<no value>");
 }
 
-std::string SarvexPath() { return BinPath("Sarvex.dll"); }
-
 using ValueCase = zel_com_testing::RegistryValueCase;
 
 class Registered : public zel_com_testing::RegisteredModule<&SarvexPath> {};

@@ -34,7 +34,9 @@ std::string StaticTexts(HWND box) {
 
 std::string BinPath(const std::string& name) { return zel_testing::ThisProgramDirectory() + name; }
 
-bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(BinPath("Sarvex.dll"), unregister); }
+std::string SarvexPath() { return BinPath("test_sites\\Sarvex.dll"); }
+
+bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(SarvexPath(), unregister); }
 
 void RemoveVendorKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendorKey); }
 

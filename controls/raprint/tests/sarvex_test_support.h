@@ -16,7 +16,9 @@
 namespace sarvex_testing {
 
 std::string BinPath(const std::string& name);
-// regsvr32 [/u] /s Sarvex.dll; true when it exits with 0.
+// The tests' copy of the module, built with the test sites.
+std::string SarvexPath();
+// regsvr32 [/u] /s of that copy; true when it exits with 0.
 bool Regsvr32(bool unregister);
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Pruvana\CertDllConfig.

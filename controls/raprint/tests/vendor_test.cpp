@@ -139,6 +139,8 @@ struct RenewCase {
 constexpr char kTestCsp[] = "Zel Test Unblock CSP";
 const char* const kFixedUnblockLibraries[] = {"GPKPin.dll", "UnblkPIN.dll"};
 
+std::string BesideTheControl(const char* file) { return BinPath(std::string("test_sites\\") + file); }
+
 // The fixed unblock libraries beside the control, the provider library
 // registered as a CSP's image.
 class RenewPin : public VendorBinding, public ::testing::WithParamInterface<RenewCase> {
@@ -146,12 +148,12 @@ class RenewPin : public VendorBinding, public ::testing::WithParamInterface<Rene
   void SetUp() override {
     VendorBinding::SetUp();
     for (const char* file : kFixedUnblockLibraries) {
-      ASSERT_TRUE(CopyFileA(BinPath(std::string("pinlibs\\") + file).c_str(), BinPath(file).c_str(), FALSE));
+      ASSERT_TRUE(CopyFileA(BinPath(std::string("pinlibs\\") + file).c_str(), BesideTheControl(file).c_str(), FALSE));
     }
     RegisterCsp(kTestCsp, BinPath("pinlibs\\pin_provider.dll"));
   }
   void TearDown() override {
-    for (const char* file : kFixedUnblockLibraries) DeleteFileA(BinPath(file).c_str());
+    for (const char* file : kFixedUnblockLibraries) DeleteFileA(BesideTheControl(file).c_str());
     RemoveCsp(kTestCsp);
     VendorBinding::TearDown();
   }
