@@ -40,7 +40,11 @@ LRESULT CALLBACK PaintingWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // ViewObject is IViewObject2 or one derived from it; the control implements
 // what the derived interfaces add.
 template <typename InPlaceObject, typename ViewObject, DrawFunction Paint>
-class OleControl : public IOleObject, public InPlaceObject, public IOleControl, public ViewObject, public IObjectWithSite {
+class OleControl : public IOleObject,
+                   public InPlaceObject,
+                   public IOleControl,
+                   public ViewObject,
+                   public IObjectWithSite {
  public:
   // IOleObject
   STDMETHODIMP SetClientSite(IOleClientSite* site) override {

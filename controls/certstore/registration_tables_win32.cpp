@@ -69,7 +69,8 @@ const std::vector<RegKey>& ControlClassTable() {
                {DefaultValueKey("ProgID", kControlProgId), InprocServer(), Key("Control"),
                 Key("MiscStatus", {{"", "0"}}, {DefaultValueKey("1", kControlMiscStatus)}),
                 DefaultValueKey("ToolboxBitmap32", "%MODULE%, 1"), DefaultValueKey("TypeLib", kLibIdText),
-                DefaultValueKey("Version", "1.0"), Key("Verb", {}, {DefaultValueKey(kPropertiesVerb, kPropertiesVerbText)})},
+                DefaultValueKey("Version", "1.0"),
+                Key("Verb", {}, {DefaultValueKey(kPropertiesVerb, kPropertiesVerbText)})},
                KeyFlag::kForceRemove)},
           KeyFlag::kNoRemove)};
   return table;

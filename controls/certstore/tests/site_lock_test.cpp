@@ -11,6 +11,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/com/com_ptr.h"
 #include "common/win/unique_handle.h"
@@ -131,20 +132,6 @@ TEST_P(SiteLock, StoreServesOnlyTheAllowedPages) {
             Page().allowed ? DISP_E_BADPARAMCOUNT : E_ACCESSDENIED);
 }
 
-// A refused page changed nothing: taken off it, the store has no store
-// open and no search result.
-TEST_P(SiteLock, ARefusedCallLeavesTheStoreUntouched) {
-  if (Page().allowed) GTEST_SKIP() << "only refused pages";
-  PlaceStore();
-  store_->Open(Variant(kSiteStore).v);
-  zel::ComPtr<IObjectWithSite> withSite;
-  ASSERT_EQ(store_->QueryInterface(IID_IObjectWithSite, zel::ReceiveAs(withSite)), S_OK);
-  ASSERT_EQ(withSite->SetSite(nullptr), S_OK);
-  Variant found;
-  EXPECT_EQ(store_->FindCertificateInStore(0, Variant().v, &found.v), S_OK);
-  EXPECT_EQ(found.v.vt, VT_EMPTY);
-}
-
 TEST_P(SiteLock, ControlServesOnlyTheAllowedPages) {
   zel::ComPtr<IDispatch> control;
   ASSERT_EQ(CoCreateInstance(CLSID_zelQWCOM11, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
@@ -169,13 +156,43 @@ TEST_P(SiteLock, ControlServesOnlyTheAllowedPages) {
             Page().allowed ? DISP_E_MEMBERNOTFOUND : E_ACCESSDENIED);
 }
 
+std::string TestName(const ::testing::TestParamInfo<std::tuple<PageCase, SiteKind>>& info) {
+  return std::string(std::get<0>(info.param).name) +
+         (std::get<1>(info.param) == SiteKind::kClientSite ? "_ClientSite" : "_Services");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, SiteLock,
                          ::testing::Combine(::testing::ValuesIn(kPages),
                                             ::testing::Values(SiteKind::kClientSite, SiteKind::kServiceSite)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == SiteKind::kClientSite ? "_ClientSite" : "_Services");
-                         });
+                         TestName);
+
+// A refused page changed nothing: taken off it, the store has no store
+// open and no search result.
+class RefusedPage : public SiteLock {};
+
+TEST_P(RefusedPage, LeavesTheStoreUntouched) {
+  PlaceStore();
+  EXPECT_EQ(store_->Open(Variant(kSiteStore).v), E_ACCESSDENIED);
+  zel::ComPtr<IObjectWithSite> withSite;
+  ASSERT_EQ(store_->QueryInterface(IID_IObjectWithSite, zel::ReceiveAs(withSite)), S_OK);
+  ASSERT_EQ(withSite->SetSite(nullptr), S_OK);
+  Variant found;
+  EXPECT_EQ(store_->FindCertificateInStore(0, Variant().v, &found.v), S_OK);
+  EXPECT_EQ(found.v.vt, VT_EMPTY);
+}
+
+std::vector<PageCase> RefusedPages() {
+  std::vector<PageCase> refused;
+  for (const PageCase& page : kPages) {
+    if (!page.allowed) refused.push_back(page);
+  }
+  return refused;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage,
+                         ::testing::Combine(::testing::ValuesIn(RefusedPages()),
+                                            ::testing::Values(SiteKind::kClientSite, SiteKind::kServiceSite)),
+                         TestName);
 
 // A site that is no web page (a script host's) serves as no site does.
 TEST(SiteLockHosts, AScriptHostSiteIsNoPage) {

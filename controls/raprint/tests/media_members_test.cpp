@@ -297,7 +297,8 @@ TEST_P(RenewPin, UnblocksThroughTheLibraryOfTheCardType) {
   const std::string provider = "C:\\vendors\\provider.dll";
   platform_.cspImages = {provider};
   const char* exports[] = {"unlockpin", "PINUnblock", "?UnblkPIN@@YAHPAD0@Z"};
-  const std::string files[] = {provider, platform_.systemFolder + "GPKPin.dll", platform_.systemFolder + "UnblkPIN.dll"};
+  const std::string files[] = {provider, platform_.systemFolder + "GPKPin.dll",
+                               platform_.systemFolder + "UnblkPIN.dll"};
   for (int type = 0; type < 3; ++type) {
     if (c.libraryPresent) platform_.libraries[files[type]] = {};
     if (c.libraryPresent && c.exportPresent) platform_.libraries[files[type]][exports[type]] = UnblockFunction();

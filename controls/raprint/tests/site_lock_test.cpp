@@ -35,6 +35,15 @@ const PageCase kPages[] = {
     {"MissingUrl", nullptr, false},
 };
 
+// Calls a member with a text result and frees the text.
+template <typename Call>
+HRESULT WithText(Call call) {
+  BSTR text = nullptr;
+  const HRESULT hr = call(&text);
+  SysFreeString(text);
+  return hr;
+}
+
 // Every member with arguments that would make it act: call a vendor, show
 // a box or change the control's state.
 using Member = std::function<HRESULT(Ictl4RA*)>;
@@ -52,7 +61,7 @@ std::vector<Member> EveryMember() {
       [=](Ictl4RA* c) { return c->printEncryptedMsg(1, 1, t, t); },
       [=](Ictl4RA* c) { return c->randompin(p, kCardType); },
       [](Ictl4RA* c) { return c->printRandomPin(1, 1); },
-      [](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->get_Version(&v); SysFreeString(v); return hr; },
+      [](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->get_Version(v); }); },
       [](Ictl4RA* c) { return c->printEnvelopToLP(); },
       [=](Ictl4RA* c) { return c->makeVOZEEnvelop(t, t, t); },
       [=](Ictl4RA* c) { return c->put_EnvelopDataIN(t); },
@@ -61,19 +70,19 @@ std::vector<Member> EveryMember() {
       [=](Ictl4RA* c) { return c->initCardWithMediaID(p, m, kCardType); },
       [=](Ictl4RA* c) { return c->renewPin(p, 0); },
       [=](Ictl4RA* c) { return c->put_ProviderName(t); },
-      [](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->getAllMediaID(&v); SysFreeString(v); return hr; },
+      [](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->getAllMediaID(v); }); },
       [](Ictl4RA* c) { LONG n = 0; return c->checkDriver(kCardType, &n); },
       [](Ictl4RA* c) { LONG n = 0; return c->checkCSP(kCardType, &n); },
       [](Ictl4RA* c) { LONG n = 0; return c->checkDevice(kCardType, &n); },
-      [=](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->getDeviceID(kCardType, d, &v); SysFreeString(v); return hr; },
-      [=](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->getCSPName(kCardType, d, &v); SysFreeString(v); return hr; },
+      [=](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->getDeviceID(kCardType, d, v); }); },
+      [=](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->getCSPName(kCardType, d, v); }); },
       [](Ictl4RA* c) { LONG n = 0; return c->getAllMediaIDCounts(&n); },
-      [](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->CSPName(kCardType, &v); SysFreeString(v); return hr; },
-      [](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->getMediaID(kCardType, &v); SysFreeString(v); return hr; },
+      [](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->CSPName(kCardType, v); }); },
+      [](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->getMediaID(kCardType, v); }); },
       [](Ictl4RA* c) { LONG n = 0; return c->getMediaIDCounts(kCardType, &n); },
       [=](Ictl4RA* c) { return c->initCard(p, kCardType); },
       [=](Ictl4RA* c) { return c->randomPinWithMediaID(p, m, kCardType); },
-      [](Ictl4RA* c) { BSTR v = nullptr; const HRESULT hr = c->checkDriverEdition(kCardType, &v); SysFreeString(v); return hr; },
+      [](Ictl4RA* c) { return WithText([&](BSTR* v) { return c->checkDriverEdition(kCardType, v); }); },
   };
 }
 
@@ -105,11 +114,13 @@ class SiteLock : public ::testing::TestWithParam<PageCase> {
   zel::ComPtr<Ictl4RA> control_;
 };
 
-TEST_P(SiteLock, RefusedPagesReachNoMember) {
+// On the allowed page the members act as the other tests show.
+class RefusedPage : public SiteLock {};
+
+TEST_P(RefusedPage, ReachesNoMember) {
   zel::ComPtr<IObjectWithSite> withSite;
   ASSERT_EQ(control_->QueryInterface(IID_IObjectWithSite, zel::ReceiveAs(withSite)), S_OK);
   ASSERT_EQ(withSite->SetSite(StandIn_ServiceSite(window_)), S_OK);
-  if (GetParam().allowed) GTEST_SKIP() << "the allowed page is the existing tests' world";
   for (const Member& member : EveryMember()) EXPECT_EQ(member(control_.Get()), E_ACCESSDENIED);
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"errorNo")};
   DISPID id = 0;
@@ -148,7 +159,17 @@ TEST_P(SiteLock, TheSafetyAnswerFollowsThePage) {
   ASSERT_EQ(object->SetClientSite(nullptr), S_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, SiteLock, ::testing::ValuesIn(kPages),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string TestName(const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; }
+
+std::vector<PageCase> RefusedPages() {
+  std::vector<PageCase> refused;
+  for (const PageCase& page : kPages) {
+    if (!page.allowed) refused.push_back(page);
+  }
+  return refused;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SiteLock, ::testing::ValuesIn(kPages), TestName);
+INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::ValuesIn(RefusedPages()), TestName);
 
 }  // namespace
