@@ -11,10 +11,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "common/win/text.h"
-#include "probes/common/device_info_set_win32.h"
 #include "probes/common/device_interface_classes_win32.h"
+#include "probes/common/device_interface_walk_win32.h"
 #include "probes/tullon/core/device_filters.h"
 
 namespace zel::tullon {
@@ -79,30 +80,16 @@ bool Win32DeviceInterfaces::ListPaths(DeviceClass deviceClass, bool requireClass
                                       std::vector<std::string>* paths) {
   const GUID& interfaceClass = deviceClass == DeviceClass::kHid ? probes::kHidInterfaceClass
                                                                 : probes::kCdromInterfaceClass;
-  probes::UniqueDeviceInfoSet set(SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, probes::kPresentInterfaces));
-  if (!set) return false;
-  for (DWORD index = 0;; ++index) {
-    SP_DEVICE_INTERFACE_DATA interfaceData = {};
-    interfaceData.cbSize = sizeof interfaceData;
-    if (!SetupDiEnumDeviceInterfaces(set.Get(), nullptr, &interfaceClass, index, &interfaceData)) break;
-    DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailA(set.Get(), &interfaceData, nullptr, 0, &size, nullptr);
-    if (size <= offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath)) continue;
-    std::vector<DWORD> storage(size / sizeof(DWORD) + 1, 0);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.data());
-    detail->cbSize = probes::kInterfaceDetailHeaderSize;
-    SP_DEVINFO_DATA device = {};
-    device.cbSize = sizeof device;
-    if (!SetupDiGetDeviceInterfaceDetailA(set.Get(), &interfaceData, detail, size, nullptr, &device)) continue;
+  probes::DeviceInterfaceWalk walk(interfaceClass, probes::WalkEnd::kAtAnyFailure);
+  if (!walk.Started()) return false;
+  while (walk.Next()) {
+    std::optional<std::string> path = walk.ReadPath();
+    if (!path) continue;
     if (requireClassProperty) {
       char className[kClassPropertyRoom] = {};
-      if (!SetupDiGetDeviceRegistryPropertyA(set.Get(), &device, SPDRP_CLASS, nullptr,
-                                             reinterpret_cast<BYTE*>(className), sizeof className, nullptr)) {
-        continue;
-      }
+      if (!walk.ReadProperty(SPDRP_CLASS, reinterpret_cast<BYTE*>(className), sizeof className)) continue;
     }
-    size_t room = size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
-    paths->emplace_back(detail->DevicePath, strnlen(detail->DevicePath, room));
+    paths->push_back(std::move(*path));
   }
   return true;
 }
@@ -313,15 +300,23 @@ std::optional<std::string> Win32UserFacts::AllocateCdroms() {
   return zel::FromWide(std::wstring(value, wcsnlen(value, size / sizeof(wchar_t))));
 }
 
-OsHandle Win32DeviceLocks::OpenOrCreate(const std::string& name) {
-  std::wstring wide = zel::ToWide(name);
-  if (wide.size() >= kMutexNameRoom) wide.resize(kMutexNameRoom - 1);
-  HANDLE mutex = OpenMutexW(kMutexAccess, FALSE, wide.c_str());
-  if (mutex != nullptr) return AsOsHandle(mutex);
-  return Create(wide.c_str());
+bool Win32DeviceMutex::Acquire(uint32_t timeoutMs) {
+  DWORD waited = WaitForSingleObject(mutex_.Get(), timeoutMs);
+  return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
-OsHandle Win32DeviceLocks::Create(const wchar_t* name) {
+void Win32DeviceMutex::Release() { ReleaseMutex(mutex_.Get()); }
+
+std::unique_ptr<DeviceMutex> Win32DeviceLocks::OpenOrCreate(const std::string& name) {
+  std::wstring wide = zel::ToWide(name);
+  if (wide.size() >= kMutexNameRoom) wide.resize(kMutexNameRoom - 1);
+  zel::UniqueHandle mutex(OpenMutexW(kMutexAccess, FALSE, wide.c_str()));
+  if (!mutex) mutex = Create(wide.c_str());
+  if (!mutex) return nullptr;
+  return std::make_unique<Win32DeviceMutex>(std::move(mutex));
+}
+
+zel::UniqueHandle Win32DeviceLocks::Create(const wchar_t* name) {
   // Every user, and low-integrity processes such as a protected-mode
   // browser, must be able to use the mutex whoever creates it first.
   SECURITY_DESCRIPTOR descriptor;
@@ -342,14 +337,8 @@ OsHandle Win32DeviceLocks::Create(const wchar_t* name) {
     }
   }
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-  return AsOsHandle(CreateMutexW(&attributes, FALSE, name));
+  return zel::UniqueHandle(CreateMutexW(&attributes, FALSE, name));
 }
-
-void Win32DeviceLocks::Acquire(OsHandle lock) { WaitForSingleObject(AsHandle(lock), INFINITE); }
-
-void Win32DeviceLocks::Release(OsHandle lock) { ReleaseMutex(AsHandle(lock)); }
-
-void Win32DeviceLocks::Close(OsHandle lock) { zel::UniqueHandle closing(AsHandle(lock)); }
 
 void Win32Clock::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
