@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,7 @@ TEST_F(ProbeLibraries, TullonListsPlantedTendyronDrivesOfRevisionOne) {
   const std::vector<std::string> names = zel::tullon::ParseMultiString(area.data(), area.size());
   ASSERT_EQ(names.size(), 1u);
   std::string upper = names.front();
-  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_NE(upper.find("USBSTOR#CDROM&VEN_TENDYRON&PROD_ONKEY&REV_1.00#"), std::string::npos) << names.front();
 }
 
