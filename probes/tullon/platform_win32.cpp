@@ -9,8 +9,10 @@
 #include <shlobj.h>
 #include <winscard.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/win/text.h"
@@ -40,29 +42,44 @@ HANDLE AsHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OsHandle AsOsHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
-// One overlapped request started by `start`, waited for at most timeoutMs.
-// A request that does not finish in time is cancelled, and its end awaited,
-// before the buffer and the OVERLAPPED go away.
-template <typename Start>
-Status RunOverlapped(HANDLE file, uint32_t timeoutMs, size_t* transferred, Start start) {
-  zel::UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!event) return GetLastError();
+// How long a cancelled request is given to end before it is given up.
+constexpr DWORD kCancelGraceMs = 8000;
+
+// The OVERLAPPED, its event and the data of one request live on the heap:
+// a request that does not end even once cancelled keeps them for good, so
+// that a late completion never writes into memory that has gone.
+struct OverlappedRequest {
+  explicit OverlappedRequest(size_t size) : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)), data(size) {
+    overlapped.hEvent = event.Get();
+  }
   OVERLAPPED overlapped = {};
-  overlapped.hEvent = event.Get();
+  zel::UniqueHandle event;
+  std::vector<uint8_t> data;
+};
+
+// Runs one request started by `start`, waited for at most timeoutMs. A
+// request that does not finish in time is cancelled, and its end awaited
+// for a bounded time before its memory may go.
+template <typename Start>
+Status RunOverlapped(HANDLE file, uint32_t timeoutMs, std::unique_ptr<OverlappedRequest>& request, size_t* transferred,
+                     Start start) {
+  if (!request->event) return GetLastError();
   DWORD done = 0;
-  if (!start(&overlapped)) {
+  if (!start(request.get())) {
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
       ::CancelIo(file);
       return error;
     }
-    if (WaitForSingleObject(event.Get(), timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(request->event.Get(), timeoutMs) == WAIT_TIMEOUT) {
       ::CancelIo(file);
-      GetOverlappedResult(file, &overlapped, &done, TRUE);
+      if (WaitForSingleObject(request->event.Get(), kCancelGraceMs) == WAIT_TIMEOUT) {
+        static_cast<void>(request.release());
+      }
       return WAIT_TIMEOUT;
     }
   }
-  if (!GetOverlappedResult(file, &overlapped, &done, FALSE)) return GetLastError();
+  if (!GetOverlappedResult(file, &request->overlapped, &done, FALSE)) return GetLastError();
   if (transferred != nullptr) *transferred = done;
   return ERROR_SUCCESS;
 }
@@ -165,17 +182,22 @@ void Win32FileIo::Close(OsHandle handle) { zel::UniqueHandle closing(AsHandle(ha
 
 Status Win32FileIo::WriteTimed(OsHandle handle, const uint8_t* data, size_t size, uint32_t timeoutMs) {
   HANDLE file = AsHandle(handle);
-  return RunOverlapped(file, timeoutMs, nullptr, [&](OVERLAPPED* overlapped) {
-    return WriteFile(file, data, static_cast<DWORD>(size), nullptr, overlapped) != FALSE;
+  auto request = std::make_unique<OverlappedRequest>(size);
+  std::copy(data, data + size, request->data.begin());
+  return RunOverlapped(file, timeoutMs, request, nullptr, [&](OverlappedRequest* r) {
+    return WriteFile(file, r->data.data(), static_cast<DWORD>(size), nullptr, &r->overlapped) != FALSE;
   });
 }
 
 Status Win32FileIo::ReadTimed(OsHandle handle, uint8_t* buffer, size_t size, size_t* received, uint32_t timeoutMs) {
   HANDLE file = AsHandle(handle);
   *received = 0;
-  return RunOverlapped(file, timeoutMs, received, [&](OVERLAPPED* overlapped) {
-    return ReadFile(file, buffer, static_cast<DWORD>(size), nullptr, overlapped) != FALSE;
+  auto request = std::make_unique<OverlappedRequest>(size);
+  Status status = RunOverlapped(file, timeoutMs, request, received, [&](OverlappedRequest* r) {
+    return ReadFile(file, r->data.data(), static_cast<DWORD>(size), nullptr, &r->overlapped) != FALSE;
   });
+  if (status == ERROR_SUCCESS) std::copy(request->data.begin(), request->data.begin() + *received, buffer);
+  return status;
 }
 
 void Win32FileIo::CancelIo(OsHandle handle) { ::CancelIo(AsHandle(handle)); }
