@@ -45,6 +45,11 @@ std::string MultiString(const std::vector<std::string>& texts) {
   return joined;  // SetText adds the closing empty name
 }
 
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The interface key's name as SetupAPI forms it from the symbolic link
 // "\\?\<instance id with # for \>#<class>".
 std::string InterfaceKeyName(const std::string& instanceId, const GUID& interfaceClass) {
@@ -59,16 +64,12 @@ std::string InterfaceKeyName(const std::string& instanceId, const GUID& interfac
 // leave out the revision.
 std::string UsbDevicePart(const std::string& hardwareId) {
   std::string part = hardwareId.substr(hardwareId.find('\\') + 1);
-  std::string upper = part;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  size_t revision = upper.find("&REV_");
+  size_t revision = UpperCase(part).find("&REV_");
   return revision == std::string::npos ? part : part.substr(0, revision);
 }
 
 bool IsPlantedInstance(const std::string& instanceId) {
-  std::string upper = instanceId;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.find(std::string("\\") + kSerialMark) != std::string::npos;
+  return UpperCase(instanceId).find(std::string("\\") + kSerialMark) != std::string::npos;
 }
 
 // The device instance an interface key belongs to, or "".
