@@ -57,15 +57,18 @@ wait_for() {
 service_running() { wine sc query "$SERVICE" </dev/null 2>/dev/null | grep -q RUNNING; }
 service_absent() { ! wine sc query "$SERVICE" </dev/null 2>/dev/null | grep -q "$SERVICE"; }
 
-# Registry branches an install touches, exported without the lines Wine
-# itself changes as programs run.
+# Registry branches an install touches, exported without the printer
+# entries Wine mirrors from CUPS whenever a program starts (the tests' PDF
+# printer comes and goes).
 snapshot() {
   local out=$1 branch i=0
   : >"$out"
   for branch in 'HKLM\Software' 'HKLM\System\CurrentControlSet\Services' 'HKCU\Software'; do
     i=$((i + 1))
     quiet wine reg export "$branch" "$(winepath -w "$WORK/branch$i.reg" 2>/dev/null)" /y
-    iconv -f UTF-16LE -t UTF-8 "$WORK/branch$i.reg" | tr -d '\r' >>"$out"
+    iconv -f UTF-16LE -t UTF-8 "$WORK/branch$i.reg" | tr -d '\r' | awk '
+      /^\[/ { printer = ($0 ~ /\\Print\\Printers|\\CurrentVersion\\(Devices|PrinterPorts)\]/) }
+      !printer && !/^"device"=/' >>"$out"
   done
   (cd "$FOLDER" && find . -type f -exec sha256sum {} + | sort -k2) >>"$out"
 }
@@ -73,6 +76,12 @@ snapshot() {
 rm -rf "$WORK" "$FOLDER"
 mkdir -p "$WORK" "$FOLDER"
 service_absent || fail "a service $SERVICE is already registered in this prefix"
+
+# Other tests of this tree register their own copies of the controls under
+# the same class ids; the round trip starts from a prefix without them.
+for control in "$BIN"/Pellum.ocx "$BIN"/Sarvex.dll "$BIN"/test_sites/Pellum.ocx "$BIN"/test_sites/Sarvex.dll; do
+  if [ -f "$control" ]; then quiet wine regsvr32 /u /s "$(winepath -w "$control" 2>/dev/null)"; fi
+done
 
 # The assistant's folder with the outside libraries the deliverables link.
 cp "$BIN/libgm.dll" "$BIN/CEA_Crypt.dll" "$BIN/lua51.dll" "$FOLDER/"
