@@ -7,6 +7,8 @@
 #include "service/http_client_win32.h"
 #include "service/relative_path.h"
 #include "service/service_names.h"
+#include "service/update_plan.h"
+#include "service/xml_list.h"
 
 namespace ostrel {
 namespace {
@@ -80,6 +82,38 @@ void StartThread(UpdateServices& services, LPTHREAD_START_ROUTINE routine) {
   if (!thread) delete start;
 }
 
+// Into a file beside the target that takes the target's place only when it
+// is complete and, where the installed list gives "Size" or "SHA256" for
+// that path, matches them.
+bool DownloadOneFile(UpdateServices& services, const CAssistantUpdater& updater, const std::string& relative,
+                     const std::string& remote, const std::string& local) {
+  const std::string temporary = DownloadTempPath(local);
+  if (!DownloadToFile(remote, temporary)) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  CXmlList installedList(ListTextToAnsi);
+  installedList.Load(updater.paths().installedList);
+  std::string folder, fileName;
+  SplitRelativePath(relative, &folder, &fileName);
+  const ListEntry* entry = FileListIndex(installedList).Find(folder, fileName);
+  if (entry && HasIntegrity(*entry)) {
+    FileFacts facts;
+    const std::string difference = ReadFileFacts(temporary, &facts) ? CheckDownloadedFile(*entry, facts)
+                                                                    : std::string("the file cannot be read");
+    if (!difference.empty()) {
+      services.log.LogWrite(local + ": " + difference, "VerifyFailed");
+      DeleteFileA(temporary.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExA(temporary.c_str(), local.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DWORD WINAPI AutoUpdateOneAssistant_Thread(LPVOID start) { return RunThread(start, RunAuto); }
@@ -109,7 +143,7 @@ void OnDownLoadFileCmd(UpdateServices& services, const std::string& data) {
   const std::string remote = services.config.Snapshot().downloadBase + "/" + data;
   services.log.LogWrite(local, "strLocalDownLoadFile");
   services.log.LogWrite(remote, "strRemoteFile");
-  if (DownloadToFile(remote, local)) {
+  if (DownloadOneFile(services, updater, data, remote, local)) {
     services.log.LogWrite(kDownloadSucceeded, "Msg");
     updater.SignalCmdResult(kDownLoadFileCmd, true);
   } else {
