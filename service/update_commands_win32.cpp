@@ -96,7 +96,8 @@ bool DownloadOneFile(UpdateServices& services, const CAssistantUpdater& updater,
   installedList.Load(updater.paths().installedList);
   std::string folder, fileName;
   SplitRelativePath(relative, &folder, &fileName);
-  const ListEntry* entry = FileListIndex(installedList).Find(folder, fileName);
+  const FileListIndex installed(installedList);
+  const ListEntry* entry = installed.Find(folder, fileName);
   if (entry && HasIntegrity(*entry)) {
     FileFacts facts;
     const std::string difference = ReadFileFacts(temporary, &facts) ? CheckDownloadedFile(*entry, facts)

@@ -283,6 +283,24 @@ TEST_F(UpdateRoad, DownLoadFileCmdFetchesOneFileIntoTheInstallFolder) {
   EXPECT_EQ(CountLines(lines, from_, "strRemoteFile", HttpBase() + "/quenbar/road/extra.txt"), 1u);
 }
 
+TEST_F(UpdateRoad, DownLoadFileCmdReplacesAFileOnlyWithTheBytesTheInstalledListNames) {
+  WriteWholeFile(Install() + "\\extra.txt", "installed extra");
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "another file")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "no");
+  EXPECT_EQ(Installed("extra.txt"), "installed extra");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
+  EXPECT_EQ(CountLines(LogLines(), from_, "VerifyFailed",
+                       Install() + "\\extra.txt: Size 13 where the list says 12, SHA256 " +
+                           ostrel::FactsOfBytes("a single file").sha256 + " where the list says " +
+                           ostrel::FactsOfBytes("another file").sha256),
+            1u);
+
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "a single file")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "yes");
+  EXPECT_EQ(Installed("extra.txt"), "a single file");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
+}
+
 TEST_F(UpdateRoad, AFailedDownLoadFileCmdAnswersNoAndTheNextCommandFetchesAgain) {
   EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, kFailingDownload), "no");
   const size_t after = LogLines().size();
