@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "common/win/com_apartment.h"
 #include "common/win/unique_handle.h"
 #include "service/file_list_index.h"
 #include "service/log_sink.h"
+#include "service/peer_sender_win32.h"
 #include "service/update_plan.h"
 #include "service/updater_paths.h"
 
@@ -27,16 +29,6 @@ std::string ListTextToAnsi(const std::string& utf8);
 
 // Is the path the file of a module loaded in this process (exact text).
 bool IsOwnModule(const std::string& path);
-
-// What a peer exchange asks for: the command, its data, what a missing
-// peer pipe means, and whether (and how long) to wait for the answer.
-struct PeerRequest {
-  const char* command;
-  std::string data;
-  bool resultWhenMissing;
-  bool wait;
-  DWORD timeoutMs;
-};
 
 class CAssistantUpdater {
  public:
@@ -85,7 +77,6 @@ class CAssistantUpdater {
   bool CallCostumLuaScript(const std::string& scriptName);
 
  private:
-  bool SendToPeer(const char* prefix, const char* missingText, const PeerRequest& request);
   bool DownloadLists();
   bool FetchVerifiedList(const std::string& remote, const std::string& local, FileList* list);
   bool IsListVersionAccepted(const std::string& local, const std::string& listVersion);
@@ -103,7 +94,9 @@ class CAssistantUpdater {
   zel::UniqueHandle m_userToken;
   int32_t m_bDontBotherme = 0;
   UpdaterPaths m_paths;
-  bool m_comInitialised;
+  PeerSender m_peers;
+  // The download operation needs COM on this thread.
+  zel::ComApartment m_com;
   // Necessary and optional list, each read once per run.
   std::optional<FileList> m_downloadedLists[2];
 };

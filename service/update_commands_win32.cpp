@@ -2,18 +2,20 @@
 
 #include <memory>
 
+#include "common/win/com_apartment.h"
 #include "common/win/unique_handle.h"
 #include "service/assistant_updater_win32.h"
 #include "service/http_client_win32.h"
 #include "service/relative_path.h"
+#include "service/peer_sender_win32.h"
 #include "service/service_names.h"
+#include "service/settings_registry_win32.h"
 #include "service/update_plan.h"
 #include "service/xml_list.h"
 
 namespace ostrel {
 namespace {
 
-constexpr int32_t kHandlerUpdateMode = 1;
 constexpr DWORD kTimeAnswerTimeoutMs = 5000;
 constexpr DWORD kExitDone = 1;
 constexpr DWORD kExitFailed = 0;
@@ -85,7 +87,7 @@ void StartThread(UpdateServices& services, LPTHREAD_START_ROUTINE routine) {
 // Into a file beside the target that takes the target's place only when it
 // is complete and, where the installed list gives "Size" or "SHA256" for
 // that path, matches them.
-bool DownloadOneFile(UpdateServices& services, const CAssistantUpdater& updater, const std::string& relative,
+bool DownloadOneFile(UpdateServices& services, const std::string& installPath, const std::string& relative,
                      const std::string& remote, const std::string& local) {
   const std::string temporary = DownloadTempPath(local);
   if (!DownloadToFile(remote, temporary)) {
@@ -93,7 +95,7 @@ bool DownloadOneFile(UpdateServices& services, const CAssistantUpdater& updater,
     return false;
   }
   CXmlList installedList(ListTextToAnsi);
-  installedList.Load(updater.paths().installedList);
+  installedList.Load(MakeUpdaterPaths("", installPath).installedList);
   std::string folder, fileName;
   SplitRelativePath(relative, &folder, &fileName);
   const FileListIndex installed(installedList);
@@ -133,24 +135,26 @@ void OnAutoCheckNewVersionCmd(UpdateServices& services) {
 
 void OnDownLoadFileCmd(UpdateServices& services, const std::string& data) {
   services.log.LogWrite("begin DownLoadFileCmd", "DoCmd");
-  CAssistantUpdater updater(services.log, kAssistantName, "", kHandlerUpdateMode, "");
+  PeerSender peers(services.log, kAssistantName);
   // The service runs as LocalSystem: the file must land inside the install folder.
   if (!IsContainedRelativePath(data)) {
     services.log.LogWrite(data, "DownLoadFileRefused");
-    updater.SignalCmdResult(kDownLoadFileCmd, false);
+    peers.SignalCmdResult(kDownLoadFileCmd, false);
     return;
   }
-  const std::string local = updater.installPath() + "\\" + data;
+  const std::string installPath = ReadInstallPath(kAssistantName);
+  const std::string local = installPath + "\\" + data;
   const std::string remote = services.config.Snapshot().downloadBase + "/" + data;
   services.log.LogWrite(local, "strLocalDownLoadFile");
   services.log.LogWrite(remote, "strRemoteFile");
-  if (DownloadOneFile(services, updater, data, remote, local)) {
+  const zel::ComApartment com;
+  if (DownloadOneFile(services, installPath, data, remote, local)) {
     services.log.LogWrite(kDownloadSucceeded, "Msg");
-    updater.SignalCmdResult(kDownLoadFileCmd, true);
+    peers.SignalCmdResult(kDownLoadFileCmd, true);
   } else {
     services.log.LogWrite(kDownloadFailed, "Msg");
     services.config.SetFetched(false);
-    updater.SignalCmdResult(kDownLoadFileCmd, false);
+    peers.SignalCmdResult(kDownLoadFileCmd, false);
   }
 }
 
@@ -158,8 +162,8 @@ void OnTimeCmd(UpdateServices& services) {
   services.log.LogWrite("begin TimeCmd", "DoCmd");
   std::string response;
   services.exchange.HTTPRequest(kTimePath, "", &response, false, false);
-  CAssistantUpdater updater(services.log, kAssistantName, "", kHandlerUpdateMode, "");
-  updater.SendToAssistant(PeerRequest{kTimeCmd, response, false, false, kTimeAnswerTimeoutMs});
+  PeerSender(services.log, kAssistantName).SendToAssistant(PeerRequest{kTimeCmd, response, false, false,
+                                                                       kTimeAnswerTimeoutMs});
 }
 
 }  // namespace ostrel
