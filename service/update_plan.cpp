@@ -14,9 +14,16 @@ constexpr size_t kSha256HexSize = 64;
 // More digits than any file size needs, and fewer than overflow 64 bits.
 constexpr size_t kMaxSizeDigits = 18;
 
-bool AllOf(const std::string& text, int (*test)(int)) {
+bool AllDecimal(const std::string& text) {
   for (char c : text) {
-    if (!test(static_cast<unsigned char>(c))) return false;
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool AllHex(const std::string& text) {
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }
@@ -32,7 +39,7 @@ std::string JoinEntry(const std::string& root, const std::string& folder, const 
 
 std::string CheckSize(const std::string& expected, uint64_t actual) {
   if (expected.empty()) return std::string();
-  if (expected.size() > kMaxSizeDigits || !AllOf(expected, std::isdigit)) {
+  if (expected.size() > kMaxSizeDigits || !AllDecimal(expected)) {
     return "Size \"" + expected + "\" is not a byte count";
   }
   if (std::stoull(expected) == actual) return std::string();
@@ -41,7 +48,7 @@ std::string CheckSize(const std::string& expected, uint64_t actual) {
 
 std::string CheckSha256(const std::string& expected, const std::string& actual) {
   if (expected.empty()) return std::string();
-  if (expected.size() != kSha256HexSize || !AllOf(expected, std::isxdigit)) {
+  if (expected.size() != kSha256HexSize || !AllHex(expected)) {
     return "SHA256 \"" + expected + "\" is not 64 hexadecimal digits";
   }
   if (UpperHex(expected) == actual) return std::string();
