@@ -414,6 +414,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FaultyUpdate&) { OfferUpdateWithIntegrity(); }}),
     [](const ::testing::TestParamInfo<RoadFault>& info) { return std::string(info.param.name); });
 
+// In a manual run the version check already keeps the server's version
+// newer than the installed one; a replayed list of another version is what
+// the list's own Version stops.
+TEST_F(UpdateRoad, TheManualCheckRefusesAReplayedListOfAnotherVersion) {
+  OfferUpdateWithIntegrity("1.0.8.0");
+  const std::map<std::string, std::string> before = InstalledFiles();
+  EXPECT_EQ(AskAndWait(ostrel::kCheckNewVersionCmd, ""), "yes");
+  ASSERT_TRUE(WaitForLine(from_, kName, "UpdateOneAssistant Manual Failed!", 1, kRunTimeoutMs));
+  EXPECT_EQ(CountLines(LogLines(), from_, Install() + "\\DownLoad\\Digest.xml",
+                       std::string("List Version 1.0.8.0 is not the server version ") + kServerVersion),
+            1u);
+  EXPECT_EQ(CountLines(LogLines(), from_, "Failed", "DownLoadFileList_XML"), 1u);
+  EXPECT_EQ(InstalledFiles(), before);
+  EXPECT_EQ(KeyText(kName, "Version"), kInstalledVersion);
+}
+
 TEST_F(UpdateRoad, TheServiceUndoesAReplacementThatAStopCutShortWhenItStartsAgain) {
   // What a stop in the middle of the copy leaves: a.txt and the script
   // replaced, a new file created, the lists not yet reached.
