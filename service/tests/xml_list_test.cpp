@@ -80,8 +80,8 @@ struct Utf8Case {
 
 class CutUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
-// Handed to the parser, the incomplete ones would make it read past the
-// end of its buffer; the sanitizer watches the complete ones go through.
+// Handed to the parser, the incomplete ones would make it step past the
+// end of its buffer; they do not parse, whatever follows a NUL inside.
 TEST_P(CutUtf8, EndingsAreRefusedBeforeTheParserSeesThem) {
   const std::string text = GetParam().text;
   EXPECT_EQ(EndsInIncompleteUtf8(text), GetParam().incomplete) << text;
