@@ -6,8 +6,8 @@
 #include "common/win/unique_handle.h"
 #include "service/assistant_updater_win32.h"
 #include "service/http_client_win32.h"
-#include "service/relative_path.h"
 #include "service/peer_sender_win32.h"
+#include "service/relative_path.h"
 #include "service/service_names.h"
 #include "service/settings_registry_win32.h"
 #include "service/update_plan.h"
@@ -100,15 +100,11 @@ bool DownloadOneFile(UpdateServices& services, const std::string& installPath, c
   SplitRelativePath(relative, &folder, &fileName);
   const FileListIndex installed(installedList);
   const ListEntry* entry = installed.Find(folder, fileName);
-  if (entry && HasIntegrity(*entry)) {
-    FileFacts facts;
-    const std::string difference = ReadFileFacts(temporary, &facts) ? CheckDownloadedFile(*entry, facts)
-                                                                    : std::string("the file cannot be read");
-    if (!difference.empty()) {
-      services.log.LogWrite(local + ": " + difference, "VerifyFailed");
-      DeleteFileA(temporary.c_str());
-      return false;
-    }
+  const std::string difference = entry ? CheckDownloadedFileAt(*entry, temporary) : std::string();
+  if (!difference.empty()) {
+    services.log.LogWrite(local + ": " + difference, "VerifyFailed");
+    DeleteFileA(temporary.c_str());
+    return false;
   }
   if (!MoveFileExA(temporary.c_str(), local.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(temporary.c_str());

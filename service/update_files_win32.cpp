@@ -208,10 +208,7 @@ bool CAssistantUpdater::CleanDownloadFolder(const std::string& folder) {
 // A file that is not what its signed entry says is a failed download; it
 // does not stay in the download folder.
 bool CAssistantUpdater::IsWhatTheListSays(const ListEntry& entry, const std::string& target) {
-  if (!HasIntegrity(entry)) return true;
-  FileFacts facts;
-  const std::string difference =
-      ReadFileFacts(target, &facts) ? CheckDownloadedFile(entry, facts) : std::string("the file cannot be read");
+  const std::string difference = CheckDownloadedFileAt(entry, target);
   if (difference.empty()) return true;
   m_log.LogWrite(target + ": " + difference, "VerifyFailed");
   DeleteFileA(target.c_str());

@@ -105,6 +105,13 @@ std::string CheckDownloadedFile(const ListEntry& entry, const FileFacts& facts) 
   return size + ", " + sha256;
 }
 
+std::string CheckDownloadedFileAt(const ListEntry& entry, const std::string& path) {
+  if (!HasIntegrity(entry)) return std::string();
+  FileFacts facts;
+  if (!ReadFileFacts(path, &facts)) return "the file cannot be read";
+  return CheckDownloadedFile(entry, facts);
+}
+
 void SplitRelativePath(const std::string& relative, std::string* folder, std::string* fileName) {
   std::string path = relative;
   for (char& c : path) {

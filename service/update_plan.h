@@ -59,6 +59,9 @@ bool HasIntegrity(const ListEntry& entry);
 // What differs between the entry's "Size" and "SHA256" and the file; empty
 // when nothing does. A malformed attribute never matches.
 std::string CheckDownloadedFile(const ListEntry& entry, const FileFacts& facts);
+// The same for the file at `path`, read only when the entry has either
+// attribute; a file that cannot be read never matches.
+std::string CheckDownloadedFileAt(const ListEntry& entry, const std::string& path);
 
 // A relative path given to the single-file download, as a list's folder
 // and file name ("/" read as "\").

@@ -184,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "SHA256 \"ZA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\" is not 64 hexadecimal "
                  "digits"}));
 
+TEST(DownloadedFiles, OnDiskAreReadOnlyWhenTheEntryAsks) {
+  const ListEntry plain{"", "a.txt", "1", "", ""};
+  const ListEntry checked{"", "a.txt", "1", "3", ""};
+  EXPECT_EQ(CheckDownloadedFileAt(plain, "/nonexistent/a.txt"), "");
+  EXPECT_EQ(CheckDownloadedFileAt(checked, "/nonexistent/a.txt"), "the file cannot be read");
+}
+
 TEST(SingleFilePath, SplitsIntoTheListsFolderAndName) {
   std::string folder, name;
   SplitRelativePath("a.txt", &folder, &name);
