@@ -1,4 +1,9 @@
 add_compile_options(-Wall -Wextra)
+# The trees the scripts configure (and so CI) turn every warning into an error.
+option(ZEL_WERROR "Treat compiler warnings as errors" OFF)
+if(ZEL_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(ZEL_WIN32)
   # Everything static: a deliverable imports system DLLs and its named

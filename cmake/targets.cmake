@@ -6,13 +6,33 @@ if(ZEL_WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run --build ${CMAKE_BINARY_DIR})
 endif()
 
+# A release ships stripped deliverables; their symbols go into .debug files
+# beside them, each named in its binary's debug link.
+option(ZEL_SPLIT_DEBUG "Strip the deliverables and keep their debug information in .debug files" OFF)
+if(ZEL_WIN32 AND ZEL_SPLIT_DEBUG)
+  add_compile_options(-g)
+  find_program(ZEL_OBJCOPY ${ZEL_CROSS}-objcopy REQUIRED)
+  find_program(ZEL_STRIP ${ZEL_CROSS}-strip REQUIRED)
+endif()
+
 # zel_deliverable(<target> <file name>): one of the shipped binaries, built
-# under its own name and installed into dist/.
+# under its own name and installed into dist/ (its .debug file into
+# dist/debug/ when split).
 function(zel_deliverable target file_name)
   get_filename_component(stem ${file_name} NAME_WE)
   get_filename_component(ext ${file_name} EXT)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${stem} PREFIX "" SUFFIX ${ext})
   install(FILES $<TARGET_FILE:${target}> DESTINATION .)
+  if(ZEL_WIN32 AND ZEL_SPLIT_DEBUG)
+    set(debug_file $<TARGET_FILE:${target}>.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${ZEL_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+      COMMAND ${ZEL_STRIP} --strip-all $<TARGET_FILE:${target}>
+      COMMAND ${ZEL_OBJCOPY} --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+      VERBATIM)
+    install(FILES ${debug_file} DESTINATION debug)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZEL_DELIVERABLES ${target})
 endfunction()
 
 # zel_test(<name> SOURCES ... LIBS ...): a GoogleTest program. Native tests

@@ -13,7 +13,7 @@ die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 # Packages this project needs on the build machine, as "name" or "name:arch".
 ZEL_APT_PACKAGES=(
   wine wine32:i386 wine64 g++-mingw-w64-i686 mingw-w64-tools libwine-dev
-  cmake ninja-build googletest xvfb xauth dpkg-dev python3
+  cmake ninja-build googletest xvfb xauth dpkg-dev python3 nsis
   libssl-dev libtinyxml-dev libjsoncpp-dev liblua5.1-0-dev
   cups printer-driver-cups-pdf poppler-utils ghostscript libcups2:i386
 )

@@ -5,6 +5,7 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,24 @@ TEST(Sha1, GivesThePublishedDigests) {
     pieces.Update(million.data() + at, std::min<size_t>(999, million.size() - at));
   }
   EXPECT_EQ(HexText(pieces.Final()), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F");
+}
+
+// Every padding case (tails of 0 to 63 bytes, the length spilling into a
+// second block) and every way of splitting the input must agree with OpenSSL.
+TEST(Sha1, AgreesWithOpenSslForEveryLengthAndSplit) {
+  std::string data(300, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+  for (size_t length = 0; length <= data.size(); ++length) {
+    Sha1Digest expected;
+    SHA1(reinterpret_cast<const unsigned char*>(data.data()), length, expected.data());
+    for (size_t split : {size_t{0}, size_t{1}, length / 2, length > 64 ? size_t{63} : length}) {
+      if (split > length) continue;
+      Sha1 sha;
+      sha.Update(data.data(), split);
+      sha.Update(data.data() + split, length - split);
+      ASSERT_EQ(sha.Final(), expected) << "length " << length << " split at " << split;
+    }
+  }
 }
 
 class ListSignature : public ::testing::Test {
