@@ -13,14 +13,40 @@ struct LogCipher::State {
   RC4_KEY key;
 };
 
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+void AppendEscaped(const std::string& text, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (!IsControl(byte)) {
+      out->push_back(c);
+    } else if (c == '\r') {
+      out->append("\\r");
+    } else if (c == '\n') {
+      out->append("\\n");
+    } else if (c == '\t') {
+      out->append("\\t");
+    } else {
+      const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      out->append(escape, sizeof escape);
+    }
+  }
+}
+
+}  // namespace
+
 std::string FormatLogLine(const LocalTime& time, const std::string& message, const char* tag) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ==", time.year, time.month, time.day,
                 time.hour, time.minute, time.second);
   std::string line = stamp;
-  line += tag ? tag : "MSG";
+  line.reserve(line.size() + message.size() + 16);
+  AppendEscaped(tag ? tag : "MSG", &line);
   line += "== ";
-  line += message;
+  AppendEscaped(message, &line);
   line += "\r\n";
   return line;
 }
@@ -37,6 +63,7 @@ LogKey MakeLogKey() {
 
 LogCipher::LogCipher() : state_(new State()) {}
 LogCipher::~LogCipher() = default;
+LogCipher::LogCipher(const LogCipher& other) : state_(new State(*other.state_)), started_(other.started_) {}
 
 void LogCipher::Restart() {
   const LogKey key = MakeLogKey();

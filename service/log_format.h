@@ -26,6 +26,9 @@ struct LocalTime {
 };
 
 // "YYYY-MM-DD hh:mm:ss ==" + tag + "== " (or "MSG== ") + message + CR LF.
+// Control bytes in tag and message are written out as \r, \n, \t or \xHH:
+// logged data (pipe messages, server answers) can never end its line early
+// and forge lines of its own.
 std::string FormatLogLine(const LocalTime& time, const std::string& message, const char* tag);
 
 using LogKey = std::array<uint8_t, 16>;
@@ -36,7 +39,8 @@ class LogCipher {
  public:
   LogCipher();
   ~LogCipher();
-  LogCipher(const LogCipher&) = delete;
+  // A copy goes on from the same point of the stream, independently.
+  LogCipher(const LogCipher& other);
   LogCipher& operator=(const LogCipher&) = delete;
 
   void Restart();

@@ -10,47 +10,32 @@
 namespace ostrel {
 namespace {
 
-bool ReadText(const Json::Value& object, const char* name, std::string* out) {
+// A member of another JSON type than the service takes counts as missing:
+// one odd member must not throw the rest of the configuration away.
+std::string ReadText(const Json::Value& object, const char* name) {
   const Json::Value& value = object[name];
-  if (value.isNull()) return true;
-  if (!value.isString()) return false;
-  *out = value.asString();
-  return true;
+  return value.isString() ? value.asString() : std::string();
 }
 
-bool ReadUpdateMode(const Json::Value& object, int32_t* out) {
+int32_t ReadUpdateMode(const Json::Value& object) {
   const Json::Value& value = object["update"];
-  if (value.isNull()) return true;
-  if (value.isString()) {
-    *out = LeadingDecimal(value.asString());
-    return true;
-  }
-  if (!value.isInt()) return false;
-  *out = value.asInt();
-  return true;
+  if (value.isString()) return LeadingDecimal(value.asString());
+  return value.isInt() ? value.asInt() : 0;
 }
 
-bool ReadCollect(const Json::Value& object, bool* out) {
+bool ReadCollect(const Json::Value& object) {
   const Json::Value& value = object["collect"];
-  if (!value.isConvertibleTo(Json::booleanValue)) return false;
-  *out = value.asBool();
-  return true;
+  return value.isConvertibleTo(Json::booleanValue) && value.asBool();
 }
 
 }  // namespace
 
 int32_t LeadingDecimal(const std::string& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int64_t value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+  for (size_t i = 0; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<int32_t>::max()) break;
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
@@ -66,13 +51,11 @@ bool ParseConfigAnswer(const std::string& text, ConfigAnswer* answer) {
     return false;  // jsoncpp throws on nesting deeper than its stack limit
   }
   if (!root.isObject()) return false;
-  ConfigAnswer parsed;
-  if (!ReadCollect(root, &parsed.collect) || !ReadUpdateMode(root, &parsed.updateMode) ||
-      !ReadText(root, "url", &parsed.downloadBase) || !ReadText(root, "v", &parsed.serverVersion) ||
-      !ReadText(root, "areacode", &parsed.areaCode)) {
-    return false;
-  }
-  *answer = parsed;
+  answer->collect = ReadCollect(root);
+  answer->updateMode = ReadUpdateMode(root);
+  answer->downloadBase = ReadText(root, "url");
+  answer->serverVersion = ReadText(root, "v");
+  answer->areaCode = ReadText(root, "areacode");
   return true;
 }
 

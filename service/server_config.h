@@ -16,12 +16,13 @@ struct ConfigAnswer {
   std::string areaCode;
 };
 
-// False when the text is not a JSON object or a member the service reads
-// has a type it cannot take; members it does not read are ignored.
+// False when the text is not a JSON object. A member that is missing or of
+// a type the service does not take gives its default; members it does not
+// read are ignored.
 bool ParseConfigAnswer(const std::string& text, ConfigAnswer* answer);
 
-// "update" as text: its leading decimal digits (an optional sign first),
-// 0 when there are none; clamped to the 32-bit range.
+// "update" as text: its leading decimal digits (no sign), 0 when there are
+// none; clamped to the 32-bit range.
 int32_t LeadingDecimal(const std::string& text);
 
 struct ServerConfigSnapshot {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace ostrel {
 namespace {
@@ -38,22 +37,24 @@ void ServiceLog::LogRotate() {
   if (length > kLogRotateAbove) std::remove(path_.c_str());
 }
 
-bool ServiceLog::FileExists() const { return UniqueFile{std::fopen(path_.c_str(), "rb")} != nullptr; }
-
 void ServiceLog::LogWrite(const std::string& message, const char* tag) {
-  if (!environment_.Lock()) return;
+  const LogLock lock(environment_);
+  if (!lock.held()) return;
   // A write before any LogStart (a failure early in start-up) opens a
   // segment of its own, so that every line in the file can be read.
-  if (!cipher_.IsStarted() || !FileExists()) LogStart();
-  if (UniqueFile file{std::fopen(path_.c_str(), "ab+")}) {
-    const std::string line = FormatLogLine(environment_.Now(), message, tag);
-    std::vector<uint8_t> bytes(line.begin(), line.end());
-    cipher_.Apply(bytes.data(), bytes.size());
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-  } else {
+  if (!cipher_.IsStarted() || !environment_.FileExists(path_)) LogStart();
+  AppendLine(message, tag);
+}
+
+void ServiceLog::AppendLine(const std::string& message, const char* tag) {
+  UniqueFile file{std::fopen(path_.c_str(), "ab+")};
+  if (!file) {
     environment_.DebugOutput(kOpenFailed);
+    return;
   }
-  environment_.Unlock();
+  std::string line = FormatLogLine(environment_.Now(), message, tag);
+  cipher_.Apply(reinterpret_cast<uint8_t*>(&line[0]), line.size());
+  std::fwrite(line.data(), 1, line.size(), file.get());
 }
 
 }  // namespace ostrel

@@ -16,8 +16,29 @@ class LogEnvironment {
   // Takes the log mutex; false when it could not be had in time.
   virtual bool Lock() = 0;
   virtual void Unlock() = 0;
+  // Whether the file is there at all, even when another process holds it
+  // open: a locked file must not be taken for a missing one.
+  virtual bool FileExists(const std::string& path) = 0;
   virtual LocalTime Now() = 0;
   virtual void DebugOutput(const char* text) = 0;
+};
+
+// Holds the log mutex for one scope, so that no way out of a write (an
+// exception included) leaves it owned.
+class LogLock {
+ public:
+  explicit LogLock(LogEnvironment& environment) : environment_(environment), held_(environment.Lock()) {}
+  ~LogLock() {
+    if (held_) environment_.Unlock();
+  }
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  LogEnvironment& environment_;
+  const bool held_;
 };
 
 class ServiceLog : public LogSink {
@@ -33,7 +54,7 @@ class ServiceLog : public LogSink {
   const std::string& path() const { return path_; }
 
  private:
-  bool FileExists() const;
+  void AppendLine(const std::string& message, const char* tag);
 
   std::string path_;
   LogEnvironment& environment_;

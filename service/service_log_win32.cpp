@@ -28,6 +28,12 @@ class Win32LogEnvironment : public LogEnvironment {
 
   void Unlock() override { ReleaseMutex(mutex_.Get()); }
 
+  // Asks for the attributes only: opening the file would fail while
+  // another process holds it without sharing.
+  bool FileExists(const std::string& path) override {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
   LocalTime Now() override {
     SYSTEMTIME t;
     GetLocalTime(&t);

@@ -30,11 +30,12 @@ std::string ReadText(HKEY key, const char* name) {
   return std::string(buffer);
 }
 
+// Read through a 4-byte buffer whatever the stored type: a shorter value is
+// its bytes (little-endian, the rest zero); a longer one cannot be read.
 uint32_t ReadNumber(HKEY key, const char* name, uint32_t fallback) {
   DWORD value = 0;
   DWORD size = sizeof value;
-  if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-      size != sizeof value) {
+  if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) {
     return fallback;
   }
   return value;

@@ -18,7 +18,7 @@ add_library(ostrel_win32 STATIC
   pipe_server_win32.cpp service_context_win32.cpp update_files_win32.cpp session_bridge_win32.cpp
   update_flows_win32.cpp update_commands_win32.cpp replacement_win32.cpp
   peer_sender_win32.cpp)
-target_link_libraries(ostrel_win32 PUBLIC ostrel_core zel_common wininet urlmon shlwapi wtsapi32 ole32 psapi)
+target_link_libraries(ostrel_win32 PUBLIC ostrel_core zel_common wininet wtsapi32 ole32 psapi)
 
 # The endpoints are compiled in. The shipped program carries the bank's;
 # the loopback build points at the reference update server on 127.0.0.1,

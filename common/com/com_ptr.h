@@ -1,5 +1,5 @@
-// Owners for COM interface pointers, BSTRs and VARIANTs on the common
-// owner template.
+// Owners for COM interface pointers, BSTRs, VARIANTs and task memory on
+// the common owner template.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +26,15 @@ struct BstrTraits : NullIsInvalid<BSTR, nullptr> {
 };
 
 using UniqueBstr = UniqueResource<BstrTraits>;
+
+// Memory a COM call hands over with CoTaskMemAlloc.
+template <typename T>
+struct CoTaskMemTraits : NullIsInvalid<T*, nullptr> {
+  static void Close(T* memory) { CoTaskMemFree(memory); }
+};
+
+template <typename T>
+using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits<T>>;
 
 // For QueryInterface-style out-parameters.
 template <typename T>

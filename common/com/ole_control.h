@@ -1,7 +1,9 @@
 // The OLE plumbing every drawn in-place control of ours shares: IOleObject,
 // in-place activation in a child window, IOleControl and IViewObject2
-// painting through the control's drawing function. The control adds its
-// IUnknown, its dispatch interface and whatever else it offers.
+// painting through the control's drawing function, and the site lock that
+// both the client site and IObjectWithSite feed. The control adds its
+// IUnknown, its dispatch interface and whatever else it offers, and asks
+// CheckSite() before it serves a call.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 
 #include "common/com/com_ptr.h"
 #include "common/com/module.h"
+#include "common/com/site_lock.h"
 
 namespace zel::com {
 
@@ -37,12 +40,17 @@ LRESULT CALLBACK PaintingWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // ViewObject is IViewObject2 or one derived from it; the control implements
 // what the derived interfaces add.
 template <typename InPlaceObject, typename ViewObject, DrawFunction Paint>
-class OleControl : public IOleObject, public InPlaceObject, public IOleControl, public ViewObject {
+class OleControl : public IOleObject,
+                   public InPlaceObject,
+                   public IOleControl,
+                   public ViewObject,
+                   public IObjectWithSite {
  public:
   // IOleObject
   STDMETHODIMP SetClientSite(IOleClientSite* site) override {
     if (site) site->AddRef();
     clientSite_.Reset(site);
+    siteLock_.SetClientSite(site);
     return S_OK;
   }
   STDMETHODIMP GetClientSite(IOleClientSite** site) override {
@@ -66,7 +74,7 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
     if (data) *data = nullptr;
     return E_NOTIMPL;
   }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT position) override {
+  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT position) override {
     switch (verb) {
       case OLEIVERB_PRIMARY:
       case OLEIVERB_SHOW:
@@ -75,6 +83,7 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
       case OLEIVERB_HIDE:
         if (window_) ShowWindow(window_, SW_HIDE);
         return S_OK;
+      case OLEIVERB_PROPERTIES: return ShowPropertyPages(parent);
       default: return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
     }
   }
@@ -190,6 +199,13 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
     return GetExtent(aspect, size);
   }
 
+  // IObjectWithSite
+  STDMETHODIMP SetSite(IUnknown* site) override {
+    siteLock_.SetSite(site);
+    return S_OK;
+  }
+  STDMETHODIMP GetSite(REFIID iid, void** site) override { return siteLock_.GetSite(iid, site); }
+
  protected:
   // `windowBackground` may be nullptr: see RegisterControlWindowClass.
   OleControl(const CLSID& clsid, DWORD miscStatus, const char* windowClass, HBRUSH windowBackground)
@@ -199,8 +215,29 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
   // The position the container last gave: at activation or SetObjectRects.
   const RECT& Bounds() const { return bounds_; }
 
+  // S_OK, or E_ACCESSDENIED on a page the control does not serve.
+  HRESULT CheckSite() const { return siteLock_.Check(); }
+
  private:
   static constexpr LONG kDefaultExtentHimetric = 2540;
+
+  // The modal frame of the control's own property pages; a control without
+  // pages does not know the verb (and its class registers none).
+  HRESULT ShowPropertyPages(HWND parent) {
+    IUnknown* self = static_cast<IOleObject*>(this);
+    ComPtr<ISpecifyPropertyPages> specify;
+    if (FAILED(self->QueryInterface(IID_ISpecifyPropertyPages, ReceiveAs(specify)))) return E_NOTIMPL;
+    CAUUID pages = {0, nullptr};
+    HRESULT hr = specify->GetPages(&pages);
+    if (FAILED(hr)) return hr;
+    UniqueCoTaskMem<GUID> pageIds(pages.pElems);
+    if (pages.cElems == 0) return E_NOTIMPL;
+    LPOLESTR name = nullptr;
+    OleRegGetUserType(clsid_, USERCLASSTYPE_SHORT, &name);
+    UniqueCoTaskMem<OLECHAR> nameOwner(name);
+    return OleCreatePropertyFrame(parent, 0, 0, name, 1, &self, pages.cElems, pageIds.Get(), LOCALE_USER_DEFAULT, 0,
+                                  nullptr);
+  }
 
   HRESULT ActivateInPlace(LPCRECT position) {
     if (window_) {
@@ -228,6 +265,7 @@ class OleControl : public IOleObject, public InPlaceObject, public IOleControl, 
   const char* const windowClass_;
   const HBRUSH windowBackground_;
   ComPtr<IOleClientSite> clientSite_;
+  SiteLock siteLock_;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
   ComPtr<IOleAdviseHolder> adviseHolder_;
   ComPtr<IAdviseSink> viewSink_;

@@ -16,12 +16,13 @@ struct TypeLibraryId {
 };
 
 // Registers the type library resource of the module file, help folder =
-// the module's folder.
+// the module's folder, under its own locale and the neutral one.
 HRESULT RegisterModuleTypeLibrary();
 HRESULT UnregisterModuleTypeLibrary();
 
 // IProvideClassInfo::GetClassInfo: the class's type information from the
-// registered library.
+// registered library, or from the module file when it is not registered
+// for the user's locale.
 HRESULT GetRegisteredClassInfo(const TypeLibraryId& library, const CLSID& clsid, ITypeInfo** info);
 
 // Type information of one interface, loaded on first use from the

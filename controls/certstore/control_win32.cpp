@@ -9,6 +9,7 @@
 #include "common/com/module.h"
 #include "common/com/ole_control.h"
 #include "common/com/type_library.h"
+#include "controls/certstore/event_source_win32.h"
 #include "controls/certstore/pellum.h"
 #include "controls/certstore/resource_ids.h"
 #include "controls/certstore/safety_options.h"
@@ -35,12 +36,14 @@ class CzelQWCOM11Ctrl : public IDispatch,
                         public IPersistStreamInit,
                         public IPersistPropertyBag,
                         public ISpecifyPropertyPages,
-                        public IProvideClassInfo2 {
+                        public IProvideClassInfo2,
+                        public IConnectionPointContainer {
  public:
   CzelQWCOM11Ctrl()
       : OleControl(CLSID_zelQWCOM11, kMiscStatus, kControlWindowClass, nullptr),
         dispatchInfo_(kTypeLibrary, DIID__DzelQWCOM11),
-        objSafe_(this) {
+        objSafe_(this),
+        events_(this, DIID__DzelQWCOM11Events) {
     com::LockModule();
   }
 
@@ -69,10 +72,13 @@ class CzelQWCOM11Ctrl : public IDispatch,
     return dispatchInfo_.GetTypeInfo(index, locale, info);
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    const HRESULT hr = CheckSite();
+    if (FAILED(hr)) return hr;
     return dispatchInfo_.GetIDsOfNames(names, count, ids);
   }
   STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
+    const HRESULT hr = CheckSite();
+    return FAILED(hr) ? hr : DISP_E_MEMBERNOTFOUND;
   }
 
   // IPersist, IPersistStreamInit, IPersistPropertyBag
@@ -137,7 +143,20 @@ class CzelQWCOM11Ctrl : public IDispatch,
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
     if (!guid) return E_POINTER;
     if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-    *guid = DIID__DzelQWCOM11Events;
+    *guid = events_.Events();
+    return S_OK;
+  }
+
+  // IConnectionPointContainer: the event interface GetGUID names.
+  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override {
+    return EnumerateOne(&events_, points);
+  }
+  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+    if (!point) return E_POINTER;
+    *point = nullptr;
+    if (iid != events_.Events()) return CONNECT_E_NOCONNECTION;
+    events_.AddRef();
+    *point = &events_;
     return S_OK;
   }
 
@@ -151,18 +170,21 @@ class CzelQWCOM11Ctrl : public IDispatch,
     STDMETHODIMP_(ULONG) AddRef() override { return control_->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return control_->Release(); }
 
+    // A page the control does not serve gets no safe answer.
     STDMETHODIMP GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override {
       if (!supported || !enabled) return E_POINTER;
       ComPtr<IUnknown> probe;
       const HRESULT hr = control_->QueryInterface(iid, ReceiveAs(probe));
+      const HRESULT site = control_->CheckSite();
       *supported = kSupportedSafety;
-      *enabled = kSupportedSafety;
-      return hr;
+      *enabled = SUCCEEDED(site) ? kSupportedSafety : 0;
+      return FAILED(hr) ? hr : site;
     }
     STDMETHODIMP SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override {
       ComPtr<IUnknown> probe;
       const bool hasInterface = SUCCEEDED(control_->QueryInterface(iid, ReceiveAs(probe)));
-      return WrapResult(SetSafetyOptions(hasInterface, mask, enabled));
+      const HRESULT hr = WrapResult(SetSafetyOptions(hasInterface, mask, enabled));
+      return SUCCEEDED(hr) && mask != 0 ? control_->CheckSite() : hr;
     }
 
    private:
@@ -187,12 +209,15 @@ class CzelQWCOM11Ctrl : public IDispatch,
     if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages*>(this);
     if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
     if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(&objSafe_);
+    if (iid == IID_IObjectWithSite) return static_cast<IObjectWithSite*>(this);
+    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
     return nullptr;
   }
 
   ULONG refs_ = 0;
   com::InterfaceTypeInfo dispatchInfo_;
   XObjSafe objSafe_;
+  EventConnectionPoint events_;
 };
 
 // CzelQWCOM11PropPage: dialog 200 with caption string 200; it changes

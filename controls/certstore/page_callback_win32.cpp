@@ -6,13 +6,17 @@
 #include <shldisp.h>
 
 #include "common/com/com_ptr.h"
+#include "common/com/site_lock.h"
 
 namespace zel::certstore {
 namespace {
 
 // Looks the name up on a document's script object and calls it if it is
-// there; the function's result and any script error are discarded.
+// there; the function's result and any script error are discarded. Only a
+// document of a page the control serves is called: any other counts as not
+// defining the name, so a bank page in one of its frames is still reached.
 bool CallIfDefined(IHTMLDocument2* document, const std::wstring& name) {
+  if (!com::DocumentOnAllowedSite(document)) return false;
   ComPtr<IDispatch> script;
   if (FAILED(document->get_Script(script.Receive())) || !script) return false;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};

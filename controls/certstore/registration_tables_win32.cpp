@@ -15,6 +15,10 @@ using com::RegKey;
 // OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
 // OLEMISC_RECOMPOSEONRESIZE, written in decimal.
 constexpr char kControlMiscStatus[] = "131217";
+// The one verb the control carries out besides activation: its property
+// page (OLEIVERB_PROPERTIES), so EnumVerbs lists what DoVerb does.
+constexpr char kPropertiesVerb[] = "-7";
+constexpr char kPropertiesVerbText[] = "&Properties...,0,2";
 
 RegKey Key(const char* name, std::vector<com::RegValue> values = {}, std::vector<RegKey> subkeys = {},
            KeyFlag flag = KeyFlag::kNone) {
@@ -65,7 +69,8 @@ const std::vector<RegKey>& ControlClassTable() {
                {DefaultValueKey("ProgID", kControlProgId), InprocServer(), Key("Control"),
                 Key("MiscStatus", {{"", "0"}}, {DefaultValueKey("1", kControlMiscStatus)}),
                 DefaultValueKey("ToolboxBitmap32", "%MODULE%, 1"), DefaultValueKey("TypeLib", kLibIdText),
-                DefaultValueKey("Version", "1.0")},
+                DefaultValueKey("Version", "1.0"),
+                Key("Verb", {}, {DefaultValueKey(kPropertiesVerb, kPropertiesVerbText)})},
                KeyFlag::kForceRemove)},
           KeyFlag::kNoRemove)};
   return table;

@@ -6,6 +6,7 @@
 #include "common/win/text.h"
 #include "controls/certstore/cert_event_settings.h"
 #include "controls/certstore/cert_folder_win32.h"
+#include "controls/certstore/safety_options.h"
 #include "controls/certstore/store_rules.h"
 
 namespace zel::certstore {
@@ -39,6 +40,34 @@ char KeyProviderFlag(PCCERT_CONTEXT certificate) {
   const auto* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer.data());
   return info->pwszProvName ? ProviderFlag(ProviderNameAnsi(info->pwszProvName)) : '0';
 }
+
+// Script hosts pass variables by reference; the rules apply to the value.
+// The result borrows from the argument. Only strings and 32-bit numbers
+// matter to the rules, so every other referenced type reads as empty.
+VARIANT ByValue(const VARIANT& argument) {
+  if (!(argument.vt & VT_BYREF)) return argument;
+  VARIANT value;
+  VariantInit(&value);
+  switch (argument.vt & ~VT_BYREF) {
+    case VT_VARIANT:
+      if (argument.pvarVal && !(argument.pvarVal->vt & VT_BYREF)) value = *argument.pvarVal;
+      break;
+    case VT_BSTR:
+      value.vt = VT_BSTR;
+      value.bstrVal = argument.pbstrVal ? *argument.pbstrVal : nullptr;
+      break;
+    case VT_I4:
+      if (argument.plVal) {
+        value.vt = VT_I4;
+        value.lVal = *argument.plVal;
+      }
+      break;
+    default: break;
+  }
+  return value;
+}
+
+bool IsScriptedInterface(REFIID iid) { return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IStore; }
 
 HRESULT PutText(const std::string& text, VARIANT* out) {
   out->bstrVal = SysAllocString(ToWide(text).c_str());
@@ -77,6 +106,10 @@ STDMETHODIMP CStore::InnerUnknown::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IUnknown*>(this);
   } else if (iid == IID_IDispatch || iid == IID_IStore) {
     *object = static_cast<IStore*>(store_);
+  } else if (iid == IID_IObjectWithSite) {
+    *object = static_cast<IObjectWithSite*>(store_);
+  } else if (iid == IID_IObjectSafety) {
+    *object = static_cast<IObjectSafety*>(store_);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -109,16 +142,22 @@ STDMETHODIMP CStore::GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) {
 
 STDMETHODIMP CStore::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
   return typeInfo_.GetIDsOfNames(names, count, ids);
 }
 
 STDMETHODIMP CStore::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argumentError) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
   return typeInfo_.Invoke(static_cast<IStore*>(this), id, flags, params, result, exception, argumentError);
 }
 
 STDMETHODIMP CStore::put_WhenRegCert(BSTR name) {
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
   try {
     ProcessCertEventSettings().registrationCallback = name ? name : L"";
     return S_OK;
@@ -128,6 +167,8 @@ STDMETHODIMP CStore::put_WhenRegCert(BSTR name) {
 }
 
 STDMETHODIMP CStore::put_WhenUnRegCert(BSTR name) {
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
   try {
     ProcessCertEventSettings().unregistrationCallback = name ? name : L"";
     return S_OK;
@@ -137,10 +178,15 @@ STDMETHODIMP CStore::put_WhenUnRegCert(BSTR name) {
 }
 
 STDMETHODIMP CStore::Open(VARIANT storeName) {
-  if (storeName.vt != VT_BSTR || !storeName.bstrVal) return S_FALSE;
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
+  const VARIANT name = ByValue(storeName);
+  if (name.vt != VT_BSTR || !name.bstrVal) return S_FALSE;
   store_.Reset();
-  // With these flags the platform creates a user store of an unknown name.
-  store_.Reset(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, storeName.bstrVal));
+  // Only a store the user already has: a page must not leave new stores
+  // behind under the user's key.
+  store_.Reset(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                             CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_OPEN_EXISTING_FLAG, name.bstrVal));
   return store_ ? S_OK : S_FALSE;
 }
 
@@ -167,10 +213,13 @@ void CStore::Search(LONG findType, const wchar_t* parameter) {
 STDMETHODIMP CStore::FindCertificateInStore(LONG findType, VARIANT findParameter, VARIANT* contextArray) {
   if (!contextArray) return E_POINTER;
   VariantInit(contextArray);
+  const HRESULT site = siteLock_.Check();
+  if (FAILED(site)) return site;
+  const VARIANT parameter = ByValue(findParameter);
   try {
     ProcessCertEventSettings().lastFindType = findType;
-    const bool hasString = findType != 0 && findParameter.vt == VT_BSTR && findParameter.bstrVal;
-    Search(findType, hasString ? findParameter.bstrVal : nullptr);
+    const bool hasString = findType != 0 && parameter.vt == VT_BSTR && parameter.bstrVal;
+    Search(findType, hasString ? parameter.bstrVal : nullptr);
     if (results_.empty()) return S_OK;
 
     SAFEARRAYBOUND bound = {static_cast<ULONG>(results_.size()), 0};
@@ -198,11 +247,14 @@ STDMETHODIMP CStore::FindCertificateInStore(LONG findType, VARIANT findParameter
 STDMETHODIMP CStore::GetCertificate(VARIANT index, VARIANT* certificate) {
   if (!certificate) return E_POINTER;
   VariantInit(certificate);
+  const HRESULT hr = siteLock_.Check();
+  if (FAILED(hr)) return hr;
+  const VARIANT value = ByValue(index);
   long position = 0;
-  if (index.vt == VT_I4) {
-    position = index.lVal;
-  } else if (index.vt == VT_BSTR && index.bstrVal) {
-    position = IndexFromFirstCharacter(index.bstrVal[0]);
+  if (value.vt == VT_I4) {
+    position = value.lVal;
+  } else if (value.vt == VT_BSTR && value.bstrVal) {
+    position = IndexFromFirstCharacter(value.bstrVal[0]);
   }
   try {
     // An index outside the list gives the empty text.
@@ -212,6 +264,34 @@ STDMETHODIMP CStore::GetCertificate(VARIANT index, VARIANT* certificate) {
   } catch (...) {
     return E_OUTOFMEMORY;
   }
+}
+
+STDMETHODIMP CStore::SetSite(IUnknown* site) {
+  siteLock_.SetSite(site);
+  return S_OK;
+}
+
+STDMETHODIMP CStore::GetSite(REFIID iid, void** site) { return siteLock_.GetSite(iid, site); }
+
+// As the safety categories say, unless the page is not one the object
+// serves.
+STDMETHODIMP CStore::GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) {
+  if (!supported || !enabled) return E_POINTER;
+  *supported = kSupportedSafety;
+  *enabled = 0;
+  if (!IsScriptedInterface(iid)) return E_NOINTERFACE;
+  const HRESULT hr = siteLock_.Check();
+  if (SUCCEEDED(hr)) *enabled = kSupportedSafety;
+  return hr;
+}
+
+STDMETHODIMP CStore::SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) {
+  switch (SetSafetyOptions(IsScriptedInterface(iid), mask, enabled)) {
+    case SafetyAnswer::kOk: return mask == 0 ? S_OK : siteLock_.Check();
+    case SafetyAnswer::kNoInterface: return E_NOINTERFACE;
+    case SafetyAnswer::kFail: break;
+  }
+  return E_FAIL;
 }
 
 void CStore::StartFolderWatch() {

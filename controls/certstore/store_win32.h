@@ -4,11 +4,14 @@
 #pragma once
 
 #include <windows.h>
+#include <objsafe.h>
+#include <ocidl.h>
 #include <wincrypt.h>
 
 #include <string>
 #include <vector>
 
+#include "common/com/site_lock.h"
 #include "common/com/type_library.h"
 #include "controls/certstore/pellum.h"
 
@@ -21,7 +24,9 @@ struct StoreCertTraits : zel::NullIsInvalid<HCERTSTORE, nullptr> {
   static void Close(Type store) { CertCloseStore(store, CERT_CLOSE_STORE_FORCE_FLAG); }
 };
 
-class CStore : public IStore {
+// Besides IStore the object takes its page from IObjectWithSite and answers
+// IObjectSafety for that page: it serves only the pages the build allows.
+class CStore : public IStore, public IObjectWithSite, public IObjectSafety {
  public:
   // The class table's creation function.
   static HRESULT Create(IUnknown* outer, REFIID iid, void** object);
@@ -41,6 +46,12 @@ class CStore : public IStore {
   STDMETHODIMP Open(VARIANT storeName) override;
   STDMETHODIMP FindCertificateInStore(LONG findType, VARIANT findParameter, VARIANT* contextArray) override;
   STDMETHODIMP GetCertificate(VARIANT index, VARIANT* certificate) override;
+
+  STDMETHODIMP SetSite(IUnknown* site) override;
+  STDMETHODIMP GetSite(REFIID iid, void** site) override;
+
+  STDMETHODIMP GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override;
+  STDMETHODIMP SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override;
 
  private:
   // The object's own unknown; the outer object's when aggregated.
@@ -71,6 +82,7 @@ class CStore : public IStore {
   IUnknown* controlling_;
   ULONG refs_ = 0;
   com::InterfaceTypeInfo typeInfo_;
+  com::SiteLock siteLock_;
   zel::UniqueResource<StoreCertTraits> store_;
   std::vector<FoundCertificate> results_;
   CDirectoryChangeWatcher* watcher_ = nullptr;

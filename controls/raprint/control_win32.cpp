@@ -43,15 +43,6 @@ Arg KeptAsWide(BSTR text) {
 
 HRESULT Answer(bool succeeded) { return succeeded ? S_OK : S_FALSE; }
 
-template <typename Member>
-HRESULT Guarded(Member member) {
-  try {
-    return member();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-
 HRESULT TextResult(const std::optional<std::string>& text, BSTR* result) {
   if (!result) return E_POINTER;
   *result = nullptr;
@@ -104,67 +95,74 @@ class Cctl4RA : public Ictl4RA,
     return dispatchInfo_.GetTypeInfo(index, locale, info);
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    const HRESULT hr = CheckSite();
+    if (FAILED(hr)) return hr;
     return dispatchInfo_.GetIDsOfNames(names, count, ids);
   }
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argumentError) override {
+    const HRESULT hr = CheckSite();
+    if (FAILED(hr)) return hr;
     return dispatchInfo_.Invoke(static_cast<Ictl4RA*>(this), id, flags, params, result, exception, argumentError);
   }
 
   // Ictl4RA: printing.
   STDMETHODIMP printMsg(int x, int y, BSTR msg) override {
-    return Guarded([&] { return Answer(control_.PrintMsg(x, y, ThreadArg(msg))); });
+    return Serve([&] { return Answer(control_.PrintMsg(x, y, ThreadArg(msg))); });
   }
   STDMETHODIMP startPrint() override {
-    return Guarded([&] { return Answer(control_.StartPrint()); });
+    return Serve([&] { return Answer(control_.StartPrint()); });
   }
   STDMETHODIMP endPrint() override {
-    return Guarded([&] { return Answer(control_.EndPrint()); });
+    return Serve([&] { return Answer(control_.EndPrint()); });
   }
   STDMETHODIMP setPageSize(int pageLength, int pageWidth) override {
-    return Guarded([&] { return Answer(control_.SetPageSize(pageLength, pageWidth)); });
+    return Serve([&] { return Answer(control_.SetPageSize(pageLength, pageWidth)); });
   }
   STDMETHODIMP put_docName(BSTR newVal) override {
-    return Guarded([&] { return Answer(control_.SetDocName(SystemArg(newVal))); });
+    return Serve([&] { return Answer(control_.SetDocName(SystemArg(newVal))); });
   }
   STDMETHODIMP get_errorNo(LONG* pVal) override {
     if (!pVal) return E_POINTER;
-    *pVal = control_.ErrorNo();
-    return S_OK;
+    *pVal = 0;
+    return Serve([&] {
+      *pVal = control_.ErrorNo();
+      return S_OK;
+    });
   }
   STDMETHODIMP printEncryptedMsg(int x, int y, BSTR title, BSTR encryptedMsg) override {
-    return Guarded(
+    return Serve(
         [&] { return Answer(control_.PrintEncryptedMsg(x, y, ThreadArg(title), ThreadArg(encryptedMsg))); });
   }
   STDMETHODIMP printRandomPin(int x, int y) override {
-    return Guarded([&] { return Answer(control_.PrintRandomPin(x, y)); });
+    return Serve([&] { return Answer(control_.PrintRandomPin(x, y)); });
   }
   STDMETHODIMP get_Version(BSTR* pVal) override {
     if (!pVal) return E_POINTER;
     char text[128] = {};
     const int length = LoadStringA(com::ModuleInstance(), IDS_VERSION, text, sizeof text);
-    return Guarded([&] { return TextResult(std::string(text, length > 0 ? length : 0), pVal); });
+    return Serve([&] { return TextResult(std::string(text, length > 0 ? length : 0), pVal); });
   }
   STDMETHODIMP printEnvelopToLP() override {
-    return Guarded([&] { return Answer(control_.PrintEnvelopeToLinePrinter()); });
+    return Serve([&] { return Answer(control_.PrintEnvelopeToLinePrinter()); });
   }
   STDMETHODIMP makeVOZEEnvelop(BSTR referenceNo, BSTR auditNo, BSTR pfCustomID) override {
-    return Guarded([&] {
+    return Serve([&] {
       return Answer(control_.MakeVozeEnvelope(SystemArg(referenceNo), SystemArg(auditNo), SystemArg(pfCustomID)));
     });
   }
   STDMETHODIMP put_EnvelopDataIN(BSTR newVal) override {
-    return Guarded([&] { return Answer(control_.SetEnvelopeData(KeptAsWide(newVal))); });
+    return Serve([&] { return Answer(control_.SetEnvelopeData(KeptAsWide(newVal))); });
   }
   STDMETHODIMP makeVEVI2NumEnvelop(BSTR strrefer, BSTR strauth, BSTR strenname, BSTR strICCardNo, BSTR strcaname,
                                    BSTR strDate) override {
-    return Guarded([&] {
+    return Serve([&] {
       return Answer(control_.MakeVevi2NumEnvelope(SystemArg(strrefer), SystemArg(strauth), SystemArg(strenname),
                                                   SystemArg(strICCardNo), SystemArg(strcaname), SystemArg(strDate)));
     });
   }
   STDMETHODIMP makeICBCICEnvelop(BSTR ICCardNo, BSTR GroupName, BSTR enname, BSTR strDate, BSTR docvalue) override {
-    return Guarded([&] {
+    return Serve([&] {
       return Answer(control_.MakeIcbcIcEnvelope(SystemArg(ICCardNo), SystemArg(GroupName), SystemArg(enname),
                                                 SystemArg(strDate), SystemArg(docvalue)));
     });
@@ -172,14 +170,14 @@ class Cctl4RA : public Ictl4RA,
 
   // Ictl4RA: media, CSP and PIN operations.
   STDMETHODIMP initCardWithMediaID(BSTR userPin, BSTR medialID, int cardtype) override {
-    return Guarded(
+    return Serve(
         [&] { return Answer(control_.InitCardWithMediaId(ThreadArg(userPin), ThreadArg(medialID), cardtype)); });
   }
   STDMETHODIMP renewPin(BSTR unlockPin, int cardtype) override {
-    return Guarded([&] { return Answer(control_.RenewPin(ThreadArg(unlockPin), cardtype)); });
+    return Serve([&] { return Answer(control_.RenewPin(ThreadArg(unlockPin), cardtype)); });
   }
   STDMETHODIMP put_ProviderName(BSTR newVal) override {
-    return Guarded([&] { return Answer(control_.SetProviderName(KeptAsWide(newVal))); });
+    return Serve([&] { return Answer(control_.SetProviderName(KeptAsWide(newVal))); });
   }
   STDMETHODIMP getAllMediaID(BSTR* pVal) override {
     return TextMember(pVal, [&](std::optional<std::string>& r) { return control_.GetAllMediaId(r); });
@@ -216,13 +214,13 @@ class Cctl4RA : public Ictl4RA,
     return NumberMember(pVal, [&](std::optional<int32_t>& r) { return control_.GetMediaIdCounts(cardtype, r); });
   }
   STDMETHODIMP initCard(BSTR userPin, int cardtype) override {
-    return Guarded([&] { return Answer(control_.InitCard(ThreadArg(userPin), cardtype)); });
+    return Serve([&] { return Answer(control_.InitCard(ThreadArg(userPin), cardtype)); });
   }
   STDMETHODIMP randompin(BSTR oldPin, int cardtype) override {
-    return Guarded([&] { return Answer(control_.RandomPin(ThreadArg(oldPin), cardtype)); });
+    return Serve([&] { return Answer(control_.RandomPin(ThreadArg(oldPin), cardtype)); });
   }
   STDMETHODIMP randomPinWithMediaID(BSTR oldPin, BSTR medialID, int cardtype) override {
-    return Guarded(
+    return Serve(
         [&] { return Answer(control_.RandomPinWithMediaId(ThreadArg(oldPin), ThreadArg(medialID), cardtype)); });
   }
   STDMETHODIMP checkDriverEdition(int cardtype, BSTR* pVal) override {
@@ -353,7 +351,7 @@ class Cctl4RA : public Ictl4RA,
     return E_FAIL;
   }
 
-  // IObjectSafety
+  // IObjectSafety: a page the control does not serve gets no safe answer.
   STDMETHODIMP GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override {
     if (!supported || !enabled) return E_POINTER;
     if (!Find(iid)) {
@@ -361,15 +359,18 @@ class Cctl4RA : public Ictl4RA,
       return E_NOINTERFACE;
     }
     *supported = kSupportedSafety;
-    *enabled = safety_;
-    return S_OK;
+    *enabled = 0;
+    const HRESULT hr = CheckSite();
+    if (SUCCEEDED(hr)) *enabled = safety_;
+    return hr;
   }
   STDMETHODIMP SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override {
     if (!Find(iid)) return E_NOINTERFACE;
     uint32_t options = safety_;
     if (!ApplySafetyOptions(options, mask, enabled)) return E_FAIL;
-    safety_ = options;
-    return S_OK;
+    const HRESULT hr = mask == 0 ? S_OK : CheckSite();
+    if (SUCCEEDED(hr)) safety_ = options;
+    return hr;
   }
 
  private:
@@ -378,11 +379,24 @@ class Cctl4RA : public Ictl4RA,
     com::UnlockModule();
   }
 
+  // Every member: refused on a page the control does not serve, before it
+  // does anything; no exception leaves the control.
+  template <typename Member>
+  HRESULT Serve(Member member) {
+    const HRESULT hr = CheckSite();
+    if (FAILED(hr)) return hr;
+    try {
+      return member();
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
   template <typename Call>
   HRESULT TextMember(BSTR* result, Call call) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    return Guarded([&] {
+    return Serve([&] {
       std::optional<std::string> text;
       const bool succeeded = call(text);
       const HRESULT hr = TextResult(text, result);
@@ -394,7 +408,7 @@ class Cctl4RA : public Ictl4RA,
   HRESULT NumberMember(LONG* result, Call call) {
     if (!result) return E_POINTER;
     *result = 0;
-    return Guarded([&] {
+    return Serve([&] {
       std::optional<int32_t> number;
       const bool succeeded = call(number);
       if (number) *result = *number;
@@ -420,6 +434,7 @@ class Cctl4RA : public Ictl4RA,
     if (iid == IID_IDataObject) return static_cast<IDataObject*>(this);
     if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
     if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(this);
+    if (iid == IID_IObjectWithSite) return static_cast<IObjectWithSite*>(this);
     return nullptr;
   }
 

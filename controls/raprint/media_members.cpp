@@ -3,6 +3,7 @@
 
 #include "controls/raprint/error_numbers.h"
 #include "controls/raprint/gbk_texts.h"
+#include "controls/raprint/library_location.h"
 #include "controls/raprint/ra_control.h"
 
 namespace zel::raprint {
@@ -40,6 +41,28 @@ const UnblockLibrary kUnblockLibraries[] = {
     {"GPKPin.dll", "PINUnblock", 1},
     {"UnblkPIN.dll", "?UnblkPIN@@YAHPAD0@Z", 0},
 };
+
+// The provider library only if the machine registered it; the page's name
+// never reaches the loader.
+std::unique_ptr<VendorLibrary> LoadProviderLibrary(RaPlatform& platform, const std::string& providerName,
+                                                   unsigned long& error) {
+  std::vector<std::string> registered = platform.RegisteredCspImages();
+  for (std::string& path : VendorLibraryPaths(platform)) registered.push_back(std::move(path));
+  const std::string path = RegisteredLibraryPath(providerName, registered, platform.SystemFolder());
+  if (path.empty()) return nullptr;
+  return platform.LoadVendorLibrary(path, error);
+}
+
+// A fixed unblock library from the system folder, else from the control's
+// own folder; never from the current or the search path.
+std::unique_ptr<VendorLibrary> LoadFixedLibrary(RaPlatform& platform, const char* fileName, unsigned long& error) {
+  for (const std::string& folder : {platform.SystemFolder(), platform.ModuleFolder()}) {
+    if (folder.empty()) continue;
+    std::unique_ptr<VendorLibrary> library = platform.LoadVendorLibrary(folder + fileName, error);
+    if (library) return library;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -116,8 +139,8 @@ bool RaControl::RenewPinSteps(const Arg& unlockPin, int32_t cardType) {
   const UnblockLibrary& unblock = kUnblockLibraries[cardType];
   if (!unblock.fileName && providerName_.empty()) return Fail(kRenewPinFailed, kMsgNoProvider);
   unsigned long error = 0;
-  std::unique_ptr<VendorLibrary> library =
-      platform_.LoadVendorLibrary(unblock.fileName ? unblock.fileName : providerName_, error);
+  std::unique_ptr<VendorLibrary> library = unblock.fileName ? LoadFixedLibrary(platform_, unblock.fileName, error)
+                                                            : LoadProviderLibrary(platform_, providerName_, error);
   if (!library) return Fail(kRenewPinFailed, kMsgCannotLoadDriver);
   void* address = library->Find(unblock.exportName, error);
   if (!address) return Fail(kRenewPinFailed, WithNumber(kMsgAddressError, error));

@@ -9,12 +9,17 @@
 #include <new>
 #include <vector>
 
+#include "common/com/module.h"
 #include "common/win/unique_handle.h"
+#include "controls/raprint/library_location.h"
+#include "controls/raprint/vendor_binding.h"
 
 namespace zel::raprint {
 namespace {
 
 constexpr char kVendorRootPath[] = "SOFTWARE\\Pruvana\\CertDllConfig";
+constexpr char kCspRootPath[] = "SOFTWARE\\Microsoft\\Cryptography\\Defaults\\Provider";
+constexpr char kCspImageValue[] = "Image Path";
 constexpr DWORD kMaxSubkeyName = 256;
 constexpr UINT kDevModeBroadcastTimeoutMs = 1000;
 
@@ -142,14 +147,43 @@ std::unique_ptr<RegistryKey> Win32Platform::OpenVendorRoot() {
   return std::make_unique<Win32RegistryKey>(key);
 }
 
+// A full path also has its own dependencies looked up beside it first.
 std::unique_ptr<VendorLibrary> Win32Platform::LoadVendorLibrary(const std::string& path, unsigned long& error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+  const DWORD flags = FormOfLibraryName(path) == LibraryNameForm::kLocalPath ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
   if (!module) {
     error = GetLastError();
     return nullptr;
   }
   return std::make_unique<Win32Library>(module);
 }
+
+std::vector<std::string> Win32Platform::RegisteredCspImages() {
+  std::vector<std::string> images;
+  UniqueRegKey root;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCspRootPath, 0, KEY_READ, root.Receive()) != ERROR_SUCCESS) return images;
+  Win32RegistryKey providers(root.Take());
+  std::string name;
+  for (uint32_t index = 0; providers.EnumSubkey(index, name) == RegStatus::kOk; ++index) {
+    std::unique_ptr<RegistryKey> provider = providers.OpenSubkey(name);
+    std::vector<unsigned char> data;
+    if (!provider || provider->ReadValue(kCspImageValue, data) != RegStatus::kOk) continue;
+    const std::string image = ValueText(data);
+    char expanded[MAX_PATH] = {};
+    const DWORD length = ExpandEnvironmentStringsA(image.c_str(), expanded, MAX_PATH);
+    if (length > 0 && length <= MAX_PATH) images.push_back(expanded);
+  }
+  return images;
+}
+
+std::string Win32Platform::SystemFolder() {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  return std::string(folder, length) + "\\";
+}
+
+std::string Win32Platform::ModuleFolder() { return com::ModuleDirectory(); }
 
 PrintStart Win32Platform::StartPrintJob(const std::string& documentName) {
   PRINTDLGA dialog = {};

@@ -40,6 +40,9 @@ class Win32Platform : public RaPlatform {
   std::string Today() override;
   std::unique_ptr<RegistryKey> OpenVendorRoot() override;
   std::unique_ptr<VendorLibrary> LoadVendorLibrary(const std::string& path, unsigned long& error) override;
+  std::vector<std::string> RegisteredCspImages() override;
+  std::string SystemFolder() override;
+  std::string ModuleFolder() override;
   PrintStart StartPrintJob(const std::string& documentName) override;
   void DrawTextAt(int x, int y, const std::string& text) override;
   void EndPrintJob() override;

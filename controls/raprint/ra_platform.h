@@ -57,6 +57,14 @@ class RaPlatform {
   virtual std::unique_ptr<RegistryKey> OpenVendorRoot() = 0;
   // Null with the system error number when the library cannot be loaded.
   virtual std::unique_ptr<VendorLibrary> LoadVendorLibrary(const std::string& path, unsigned long& error) = 0;
+  // The libraries of the installed CSPs: each provider's "Image Path"
+  // under HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Cryptography\Defaults\Provider,
+  // environment references expanded.
+  virtual std::vector<std::string> RegisteredCspImages() = 0;
+  // The system folder and the control module's own folder, each with a
+  // trailing backslash.
+  virtual std::string SystemFolder() = 0;
+  virtual std::string ModuleFolder() = 0;
 
   // The GDI job on the default printer: one open page between the two.
   virtual PrintStart StartPrintJob(const std::string& documentName) = 0;

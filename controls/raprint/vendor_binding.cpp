@@ -52,4 +52,20 @@ VendorLookup LookUpVendorLibrary(RaPlatform& platform, int32_t cardType, Library
   return lookup;
 }
 
+std::vector<std::string> VendorLibraryPaths(RaPlatform& platform) {
+  std::vector<std::string> paths;
+  std::unique_ptr<RegistryKey> root = platform.OpenVendorRoot();
+  if (!root) return paths;
+  std::string name;
+  for (uint32_t index = 0; root->EnumSubkey(index, name) == RegStatus::kOk; ++index) {
+    std::unique_ptr<RegistryKey> vendor = root->OpenSubkey(name);
+    if (!vendor) continue;
+    for (const char* value : {kHardControlPathValue, kSoftControlPathValue}) {
+      std::vector<unsigned char> data;
+      if (vendor->ReadValue(value, data) == RegStatus::kOk) paths.push_back(ValueText(data));
+    }
+  }
+  return paths;
+}
+
 }  // namespace zel::raprint

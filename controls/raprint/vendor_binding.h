@@ -50,4 +50,8 @@ struct VendorLookup {
 };
 VendorLookup LookUpVendorLibrary(RaPlatform& platform, int32_t cardType, LibraryKind kind);
 
+// Every hard- and soft-control library path the vendor key names; keys
+// or values that cannot be read are passed over.
+std::vector<std::string> VendorLibraryPaths(RaPlatform& platform);
+
 }  // namespace zel::raprint

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "probes/common/device_info_set_win32.h"
 #include "probes/common/device_interface_classes_win32.h"
+#include "probes/common/device_interface_walk_win32.h"
 #include "probes/common/probe_export.h"
 #include "probes/draxel/draxel_core.h"
 
@@ -22,25 +22,13 @@ zel::probes::DraxelProbe g_probe;
 // The first (most specific) hardware id of each present USB device; nothing
 // when the enumeration cannot start.
 std::optional<std::vector<std::string>> FirstHardwareIds() {
-  zel::probes::UniqueDeviceInfoSet set(
-      SetupDiGetClassDevsA(&kUsbDeviceInterfaceClass, nullptr, nullptr, zel::probes::kPresentInterfaces));
-  if (!set) return std::nullopt;
+  zel::probes::DeviceInterfaceWalk walk(kUsbDeviceInterfaceClass, zel::probes::WalkEnd::kAtNoMoreItems);
+  if (!walk.Started()) return std::nullopt;
   std::vector<std::string> ids;
-  for (DWORD index = 0;; ++index) {
-    SP_DEVICE_INTERFACE_DATA interfaceData = {};
-    interfaceData.cbSize = sizeof interfaceData;
-    if (!SetupDiEnumDeviceInterfaces(set.Get(), nullptr, &kUsbDeviceInterfaceClass, index, &interfaceData)) {
-      if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
-      continue;
-    }
-    SP_DEVINFO_DATA device = {};
-    device.cbSize = sizeof device;
-    SetupDiGetDeviceInterfaceDetailA(set.Get(), &interfaceData, nullptr, 0, nullptr, &device);
+  while (walk.Next()) {
     // Two bytes kept back so the multi-string always ends inside the buffer.
     std::vector<char> hardwareId(kHardwareIdRoom, '\0');
-    if (!SetupDiGetDeviceRegistryPropertyA(set.Get(), &device, SPDRP_HARDWAREID, nullptr,
-                                           reinterpret_cast<BYTE*>(hardwareId.data()), kHardwareIdRoom - 2,
-                                           nullptr) ||
+    if (!walk.ReadProperty(SPDRP_HARDWAREID, reinterpret_cast<BYTE*>(hardwareId.data()), kHardwareIdRoom - 2) ||
         hardwareId[0] == '\0') {
       continue;
     }

@@ -6,6 +6,7 @@
 
 #include "probes/tests/token_names.h"
 #include "probes/tullon/core/apdu_dialogue.h"
+#include "probes/tullon/core/device_lock.h"
 #include "probes/tullon/core/token_probe.h"
 #include "testing/token_simulator/simulated_platform.h"
 
@@ -170,6 +171,34 @@ TEST(TokenProbe, TheWholeDialogueRunsUnderTheDevicesMutex) {
                                                      std::string("close ") + kHidPath, "unlock " + hidMutex,
                                                      "lock " + readerMutex, std::string("open ") + kReader,
                                                      std::string("close ") + kReader, "unlock " + readerMutex}));
+}
+
+TEST(TokenProbe, ADeviceWhoseMutexStaysHeldCountsNowhereAfterABoundedWait) {
+  SimulatedTokenPlatform world;
+  world.Add(Via::kHid, kHidPath, ChipOfType("3531"));
+  world.Add(Via::kReader, kReader, ChipOfType("3533"));
+  world.busyLocks.insert(DeviceMutexName(kHidPath));
+  TokenProbe probe(world.Platform());
+  const char* text = probe.CountTokens();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "53,1");
+  EXPECT_EQ(world.lockWaits, (std::vector<uint32_t>{kDeviceLockWaitMs, kDeviceLockWaitMs}));
+  // The busy device is neither opened nor released; the other one runs as usual.
+  const std::string readerMutex = DeviceMutexName(kReader);
+  EXPECT_EQ(world.events, (std::vector<std::string>{"lock " + readerMutex, std::string("open ") + kReader,
+                                                     std::string("close ") + kReader, "unlock " + readerMutex}));
+  EXPECT_EQ(world.openLocks, 0);
+}
+
+TEST(TokenProbe, EveryDevicesMutexIsClosedAfterItsDialogue) {
+  SimulatedTokenPlatform world;
+  world.Add(Via::kHid, kHidPath, ChipOfType("3531"));
+  world.Add(Via::kCdrom, kCdromPath, ChipOfType("3534"));
+  world.Add(Via::kReader, kReader, ChipOfType("3533"));
+  TokenProbe probe(world.Platform());
+  probe.CountTokens();
+  EXPECT_EQ(world.lockWaits.size(), 3u);
+  EXPECT_EQ(world.openLocks, 0);
 }
 
 TEST(TokenProbe, SendsTheDialogueByteForByte) {

@@ -9,12 +9,15 @@
 #include <shlobj.h>
 #include <winscard.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "common/win/text.h"
-#include "probes/common/device_info_set_win32.h"
 #include "probes/common/device_interface_classes_win32.h"
+#include "probes/common/device_interface_walk_win32.h"
 #include "probes/tullon/core/device_filters.h"
 
 namespace zel::tullon {
@@ -39,29 +42,44 @@ HANDLE AsHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OsHandle AsOsHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
-// One overlapped request started by `start`, waited for at most timeoutMs.
-// A request that does not finish in time is cancelled, and its end awaited,
-// before the buffer and the OVERLAPPED go away.
-template <typename Start>
-Status RunOverlapped(HANDLE file, uint32_t timeoutMs, size_t* transferred, Start start) {
-  zel::UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!event) return GetLastError();
+// How long a cancelled request is given to end before it is given up.
+constexpr DWORD kCancelGraceMs = 8000;
+
+// The OVERLAPPED, its event and the data of one request live on the heap:
+// a request that does not end even once cancelled keeps them for good, so
+// that a late completion never writes into memory that has gone.
+struct OverlappedRequest {
+  explicit OverlappedRequest(size_t size) : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)), data(size) {
+    overlapped.hEvent = event.Get();
+  }
   OVERLAPPED overlapped = {};
-  overlapped.hEvent = event.Get();
+  zel::UniqueHandle event;
+  std::vector<uint8_t> data;
+};
+
+// Runs one request started by `start`, waited for at most timeoutMs. A
+// request that does not finish in time is cancelled, and its end awaited
+// for a bounded time before its memory may go.
+template <typename Start>
+Status RunOverlapped(HANDLE file, uint32_t timeoutMs, std::unique_ptr<OverlappedRequest>& request, size_t* transferred,
+                     Start start) {
+  if (!request->event) return GetLastError();
   DWORD done = 0;
-  if (!start(&overlapped)) {
+  if (!start(request.get())) {
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
       ::CancelIo(file);
       return error;
     }
-    if (WaitForSingleObject(event.Get(), timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(request->event.Get(), timeoutMs) == WAIT_TIMEOUT) {
       ::CancelIo(file);
-      GetOverlappedResult(file, &overlapped, &done, TRUE);
+      if (WaitForSingleObject(request->event.Get(), kCancelGraceMs) == WAIT_TIMEOUT) {
+        static_cast<void>(request.release());
+      }
       return WAIT_TIMEOUT;
     }
   }
-  if (!GetOverlappedResult(file, &overlapped, &done, FALSE)) return GetLastError();
+  if (!GetOverlappedResult(file, &request->overlapped, &done, FALSE)) return GetLastError();
   if (transferred != nullptr) *transferred = done;
   return ERROR_SUCCESS;
 }
@@ -79,30 +97,16 @@ bool Win32DeviceInterfaces::ListPaths(DeviceClass deviceClass, bool requireClass
                                       std::vector<std::string>* paths) {
   const GUID& interfaceClass = deviceClass == DeviceClass::kHid ? probes::kHidInterfaceClass
                                                                 : probes::kCdromInterfaceClass;
-  probes::UniqueDeviceInfoSet set(SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, probes::kPresentInterfaces));
-  if (!set) return false;
-  for (DWORD index = 0;; ++index) {
-    SP_DEVICE_INTERFACE_DATA interfaceData = {};
-    interfaceData.cbSize = sizeof interfaceData;
-    if (!SetupDiEnumDeviceInterfaces(set.Get(), nullptr, &interfaceClass, index, &interfaceData)) break;
-    DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailA(set.Get(), &interfaceData, nullptr, 0, &size, nullptr);
-    if (size <= offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath)) continue;
-    std::vector<DWORD> storage(size / sizeof(DWORD) + 1, 0);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.data());
-    detail->cbSize = probes::kInterfaceDetailHeaderSize;
-    SP_DEVINFO_DATA device = {};
-    device.cbSize = sizeof device;
-    if (!SetupDiGetDeviceInterfaceDetailA(set.Get(), &interfaceData, detail, size, nullptr, &device)) continue;
+  probes::DeviceInterfaceWalk walk(interfaceClass, probes::WalkEnd::kAtAnyFailure);
+  if (!walk.Started()) return false;
+  while (walk.Next()) {
+    std::optional<std::string> path = walk.ReadPath();
+    if (!path) continue;
     if (requireClassProperty) {
       char className[kClassPropertyRoom] = {};
-      if (!SetupDiGetDeviceRegistryPropertyA(set.Get(), &device, SPDRP_CLASS, nullptr,
-                                             reinterpret_cast<BYTE*>(className), sizeof className, nullptr)) {
-        continue;
-      }
+      if (!walk.ReadProperty(SPDRP_CLASS, reinterpret_cast<BYTE*>(className), sizeof className)) continue;
     }
-    size_t room = size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
-    paths->emplace_back(detail->DevicePath, strnlen(detail->DevicePath, room));
+    paths->push_back(std::move(*path));
   }
   return true;
 }
@@ -178,17 +182,22 @@ void Win32FileIo::Close(OsHandle handle) { zel::UniqueHandle closing(AsHandle(ha
 
 Status Win32FileIo::WriteTimed(OsHandle handle, const uint8_t* data, size_t size, uint32_t timeoutMs) {
   HANDLE file = AsHandle(handle);
-  return RunOverlapped(file, timeoutMs, nullptr, [&](OVERLAPPED* overlapped) {
-    return WriteFile(file, data, static_cast<DWORD>(size), nullptr, overlapped) != FALSE;
+  auto request = std::make_unique<OverlappedRequest>(size);
+  std::copy(data, data + size, request->data.begin());
+  return RunOverlapped(file, timeoutMs, request, nullptr, [&](OverlappedRequest* r) {
+    return WriteFile(file, r->data.data(), static_cast<DWORD>(size), nullptr, &r->overlapped) != FALSE;
   });
 }
 
 Status Win32FileIo::ReadTimed(OsHandle handle, uint8_t* buffer, size_t size, size_t* received, uint32_t timeoutMs) {
   HANDLE file = AsHandle(handle);
   *received = 0;
-  return RunOverlapped(file, timeoutMs, received, [&](OVERLAPPED* overlapped) {
-    return ReadFile(file, buffer, static_cast<DWORD>(size), nullptr, overlapped) != FALSE;
+  auto request = std::make_unique<OverlappedRequest>(size);
+  Status status = RunOverlapped(file, timeoutMs, request, received, [&](OverlappedRequest* r) {
+    return ReadFile(file, r->data.data(), static_cast<DWORD>(size), nullptr, &r->overlapped) != FALSE;
   });
+  if (status == ERROR_SUCCESS) std::copy(request->data.begin(), request->data.begin() + *received, buffer);
+  return status;
 }
 
 void Win32FileIo::CancelIo(OsHandle handle) { ::CancelIo(AsHandle(handle)); }
@@ -313,15 +322,23 @@ std::optional<std::string> Win32UserFacts::AllocateCdroms() {
   return zel::FromWide(std::wstring(value, wcsnlen(value, size / sizeof(wchar_t))));
 }
 
-OsHandle Win32DeviceLocks::OpenOrCreate(const std::string& name) {
-  std::wstring wide = zel::ToWide(name);
-  if (wide.size() >= kMutexNameRoom) wide.resize(kMutexNameRoom - 1);
-  HANDLE mutex = OpenMutexW(kMutexAccess, FALSE, wide.c_str());
-  if (mutex != nullptr) return AsOsHandle(mutex);
-  return Create(wide.c_str());
+bool Win32DeviceMutex::Acquire(uint32_t timeoutMs) {
+  DWORD waited = WaitForSingleObject(mutex_.Get(), timeoutMs);
+  return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
-OsHandle Win32DeviceLocks::Create(const wchar_t* name) {
+void Win32DeviceMutex::Release() { ReleaseMutex(mutex_.Get()); }
+
+std::unique_ptr<DeviceMutex> Win32DeviceLocks::OpenOrCreate(const std::string& name) {
+  std::wstring wide = zel::ToWide(name);
+  if (wide.size() >= kMutexNameRoom) wide.resize(kMutexNameRoom - 1);
+  zel::UniqueHandle mutex(OpenMutexW(kMutexAccess, FALSE, wide.c_str()));
+  if (!mutex) mutex = Create(wide.c_str());
+  if (!mutex) return nullptr;
+  return std::make_unique<Win32DeviceMutex>(std::move(mutex));
+}
+
+zel::UniqueHandle Win32DeviceLocks::Create(const wchar_t* name) {
   // Every user, and low-integrity processes such as a protected-mode
   // browser, must be able to use the mutex whoever creates it first.
   SECURITY_DESCRIPTOR descriptor;
@@ -342,14 +359,8 @@ OsHandle Win32DeviceLocks::Create(const wchar_t* name) {
     }
   }
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-  return AsOsHandle(CreateMutexW(&attributes, FALSE, name));
+  return zel::UniqueHandle(CreateMutexW(&attributes, FALSE, name));
 }
-
-void Win32DeviceLocks::Acquire(OsHandle lock) { WaitForSingleObject(AsHandle(lock), INFINITE); }
-
-void Win32DeviceLocks::Release(OsHandle lock) { ReleaseMutex(AsHandle(lock)); }
-
-void Win32DeviceLocks::Close(OsHandle lock) { zel::UniqueHandle closing(AsHandle(lock)); }
 
 void Win32Clock::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 

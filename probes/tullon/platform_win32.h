@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/win/unique_handle.h"
@@ -90,16 +91,24 @@ class Win32UserFacts : public UserFacts {
   std::optional<std::string> AllocateCdroms() override;
 };
 
+class Win32DeviceMutex : public DeviceMutex {
+ public:
+  explicit Win32DeviceMutex(zel::UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+  bool Acquire(uint32_t timeoutMs) override;
+  void Release() override;
+  HANDLE Handle() const { return mutex_.Get(); }
+
+ private:
+  zel::UniqueHandle mutex_;
+};
+
 class Win32DeviceLocks : public DeviceLocks {
  public:
   explicit Win32DeviceLocks(OsVersionFacts version) : version_(version) {}
-  OsHandle OpenOrCreate(const std::string& name) override;
-  void Acquire(OsHandle lock) override;
-  void Release(OsHandle lock) override;
-  void Close(OsHandle lock) override;
+  std::unique_ptr<DeviceMutex> OpenOrCreate(const std::string& name) override;
 
  private:
-  OsHandle Create(const wchar_t* name);
+  zel::UniqueHandle Create(const wchar_t* name);
 
   OsVersionFacts version_;
 };

@@ -1,7 +1,7 @@
 // Tullon.dll: the Tendyron token probe over the real platform bindings.
 #include <windows.h>
 
-#include <new>
+#include <memory>
 
 #include "probes/common/probe_export.h"
 #include "probes/tullon/core/token_probe.h"
@@ -21,13 +21,13 @@ struct TullonState {
 };
 
 OsVersionFacts g_version;  // read once when the library is loaded
-TullonState* g_state = nullptr;
+std::unique_ptr<TullonState> g_state;
 
 }  // namespace
 
 extern "C" char* __cdecl CK_IsTokenInsert(void) {
   try {
-    if (g_state == nullptr) g_state = new TullonState(g_version);
+    if (!g_state) g_state = std::make_unique<TullonState>(g_version);
     return const_cast<char*>(g_state->probe.CountTokens());
   } catch (...) {
     return nullptr;
@@ -38,10 +38,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
     g_version = zel::tullon::ReadOsVersionFacts();
-  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    // Unloaded by FreeLibrary; at process exit the memory goes with it.
-    delete g_state;
-    g_state = nullptr;
+  } else if (reason == DLL_PROCESS_DETACH) {
+    // Unloaded by FreeLibrary: the state goes now. At process exit the
+    // memory goes with the process, and nothing of it is torn down.
+    if (reserved == nullptr) {
+      g_state.reset();
+    } else {
+      static_cast<void>(g_state.release());
+    }
   }
   return TRUE;
 }

@@ -1,6 +1,9 @@
 #include "service/log_reader/log_decoder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <utility>
 
 #include "service/log_format.h"
 
@@ -8,62 +11,130 @@ namespace ostrel {
 namespace {
 
 const std::string kMarker(kLogMarker, kLogMarkerSize);
+const std::string kLineBreak = "\r\n";
+// "YYYY-MM-DD hh:mm:ss ==": what every line the service writes begins with.
+constexpr char kTimestampShape[] = "dddd-dd-dd dd:dd:dd ==";
+constexpr size_t kTimestampSize = sizeof kTimestampShape - 1;
+// How much a trial deciphers at a time while it looks for a line break.
+constexpr size_t kTrialPiece = 4096;
 
-// "YYYY-MM-DD hh:mm:ss ==": what every deciphered segment must begin with.
-bool StartsWithTimestamp(const std::string& text) {
-  static const char kShape[] = "dddd-dd-dd dd:dd:dd ==";
-  const size_t length = sizeof kShape - 1;
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+bool IsTimestampAt(const std::string& text, size_t at, size_t end) {
+  if (end - at < kTimestampSize) return false;
+  for (size_t i = 0; i < kTimestampSize; ++i) {
+    const char c = text[at + i];
+    const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+    if (kTimestampShape[i] == 'd' ? !digit : c != kTimestampShape[i]) return false;
   }
   return true;
 }
 
-std::string Decipher(const std::string& cipherText) {
-  LogCipher cipher;
-  cipher.Restart();
-  std::string plain = cipherText;
-  cipher.Apply(reinterpret_cast<uint8_t*>(&plain[0]), plain.size());
-  return plain;
-}
+// Deciphers the file in place, one segment after the other. A segment ends
+// at a marker that stands between whole lines; marker bytes inside a line
+// are ciphertext that happens to look like one (logged data can be chosen
+// to encipher to it), and the key stream runs on through them.
+class Decoder {
+ public:
+  explicit Decoder(std::string bytes) : bytes_(std::move(bytes)) {}
 
-void Stop(DecodedLog* log, size_t offset, std::string problem) {
-  log->complete = false;
-  log->stopOffset = offset;
-  log->problem = std::move(problem);
-}
+  DecodedLog Run() {
+    size_t marker = 0;
+    if (bytes_.compare(0, kMarker.size(), kMarker) != 0) {
+      marker = FindMarker(0);
+      Skip(0, marker, "the file does not begin with a restart marker");
+    }
+    while (marker < bytes_.size()) marker = DecodeSegment(marker);
+    return std::move(log_);
+  }
+
+ private:
+  size_t FindMarker(size_t from) const {
+    const size_t at = bytes_.find(kMarker, from);
+    return at == std::string::npos ? bytes_.size() : at;
+  }
+
+  void Decipher(LogCipher& cipher, size_t from, size_t to) {
+    cipher.Apply(reinterpret_cast<uint8_t*>(&bytes_[from]), to - from);
+  }
+
+  // Returns where the next segment's marker starts.
+  size_t DecodeSegment(size_t marker) {
+    const size_t body = marker + kMarker.size();
+    LogCipher cipher;
+    cipher.Restart();
+    size_t end = body;
+    for (;;) {
+      const size_t candidate = FindMarker(end);
+      Decipher(cipher, end, candidate);
+      end = candidate;
+      if (end == bytes_.size() || EndsSegment(body, end, cipher)) break;
+      Decipher(cipher, end, end + kMarker.size());
+      end += kMarker.size();
+    }
+    if (end > body && !IsTimestampAt(bytes_, body, end)) {
+      Skip(body, end, "the segment does not decipher to log lines");
+      return end;
+    }
+    const size_t readable = ReadableEnd(body, end);
+    log_.segments.push_back(LogSegment{marker, bytes_.substr(body, readable - body)});
+    if (readable < end) Skip(readable, end, "the last line is incomplete");
+    return end;
+  }
+
+  // The plain text of the segment so far is [body, candidate).
+  bool EndsSegment(size_t body, size_t candidate, const LogCipher& cipher) const {
+    if (candidate == body) return true;
+    if (candidate - body >= kLineBreak.size() &&
+        bytes_.compare(candidate - kLineBreak.size(), kLineBreak.size(), kLineBreak) == 0) {
+      return true;
+    }
+    // Inside a line: a real marker only when the stream cannot go on
+    // through it (the service stopped in the middle of a line).
+    return !StreamGoesOn(candidate, cipher);
+  }
+
+  // Whether deciphering on from `from` with the current stream reaches a
+  // line break followed by a timestamp, or by the end of the file.
+  bool StreamGoesOn(size_t from, const LogCipher& cipher) const {
+    LogCipher trial(cipher);
+    std::string text;
+    size_t next = from;
+    size_t lineBreak = std::string::npos;
+    while (next < bytes_.size()) {
+      const size_t piece = std::min(kTrialPiece, bytes_.size() - next);
+      const size_t searchFrom = text.empty() ? 0 : text.size() - 1;
+      text.append(bytes_, next, piece);
+      trial.Apply(reinterpret_cast<uint8_t*>(&text[text.size() - piece]), piece);
+      next += piece;
+      if (lineBreak == std::string::npos) lineBreak = text.find(kLineBreak, searchFrom);
+      if (lineBreak != std::string::npos && text.size() >= lineBreak + kLineBreak.size() + kTimestampSize) break;
+    }
+    if (lineBreak == std::string::npos) return false;
+    const size_t lineStart = lineBreak + kLineBreak.size();
+    return (lineStart == text.size() && next == bytes_.size()) || IsTimestampAt(text, lineStart, text.size());
+  }
+
+  size_t ReadableEnd(size_t body, size_t end) const {
+    if (end - body < kLineBreak.size()) return body;
+    const size_t last = bytes_.rfind(kLineBreak, end - kLineBreak.size());
+    return last == std::string::npos || last < body ? body : last + kLineBreak.size();
+  }
+
+  void Skip(size_t offset, size_t end, const char* problem) {
+    if (log_.complete) {
+      log_.complete = false;
+      log_.stopOffset = offset;
+      log_.problem = problem;
+    }
+    log_.skipped.push_back(SkippedStretch{offset, end - offset, problem});
+  }
+
+  std::string bytes_;
+  DecodedLog log_;
+};
 
 }  // namespace
 
-DecodedLog DecodeLog(const std::string& fileBytes) {
-  DecodedLog log;
-  if (fileBytes.compare(0, kMarker.size(), kMarker) != 0) {
-    Stop(&log, 0, "the file does not begin with a restart marker");
-    return log;
-  }
-  size_t start = 0;
-  while (start < fileBytes.size()) {
-    const size_t body = start + kMarker.size();
-    size_t next = fileBytes.find(kMarker, body);
-    if (next == std::string::npos) next = fileBytes.size();
-    const std::string plain = Decipher(fileBytes.substr(body, next - body));
-    if (!plain.empty() && !StartsWithTimestamp(plain)) {
-      Stop(&log, body, "the segment does not decipher to log lines");
-      return log;
-    }
-    const size_t lastLineEnd = plain.rfind("\r\n");
-    const size_t readable = lastLineEnd == std::string::npos ? 0 : lastLineEnd + 2;
-    log.segments.push_back(LogSegment{start, plain.substr(0, readable)});
-    if (readable < plain.size()) {
-      Stop(&log, body + readable, "the last line is incomplete");
-      return log;
-    }
-    start = next;
-  }
-  return log;
-}
+DecodedLog DecodeLog(std::string fileBytes) { return Decoder(std::move(fileBytes)).Run(); }
 
 std::vector<std::string> LogLines(const DecodedLog& log) {
   std::vector<std::string> lines;

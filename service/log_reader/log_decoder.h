@@ -1,4 +1,6 @@
 // Deciphers a service log segment by segment, for support staff and tests.
+// A stretch that does not decipher to log lines is skipped: reading goes on
+// at the next restart marker.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +14,26 @@ struct LogSegment {
   std::string plainText;   // its complete lines, CR LF included
 };
 
-struct DecodedLog {
-  std::vector<LogSegment> segments;
-  bool complete = true;    // false: reading stopped at stopOffset
-  size_t stopOffset = 0;
-  std::string problem;     // why it stopped
+struct SkippedStretch {
+  size_t offset = 0;
+  size_t size = 0;
+  std::string problem;     // why it could not be read
 };
 
-DecodedLog DecodeLog(const std::string& fileBytes);
+struct DecodedLog {
+  std::vector<LogSegment> segments;
+  std::vector<SkippedStretch> skipped;  // in file order
+  bool complete = true;    // false: something was skipped, the first at stopOffset
+  size_t stopOffset = 0;
+  std::string problem;     // why the first stretch was skipped
+};
+
+// Takes the bytes by value and deciphers them in place.
+DecodedLog DecodeLog(std::string fileBytes);
 
 // The lines of all segments in file order, without their CR LF. A message
-// that holds a line break of its own gives two entries.
+// with a line break of its own (found in logs of older services) gives two
+// entries.
 std::vector<std::string> LogLines(const DecodedLog& log);
 
 }  // namespace ostrel

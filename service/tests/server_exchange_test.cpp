@@ -104,9 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedFetchCase{"500 page", kHttpOk, "<html><body>Internal Server Error</body></html>"},
                       FailedFetchCase{"not an object", kHttpOk, "[1, 2]"},
                       FailedFetchCase{"number", kHttpOk, "7"},
-                      FailedFetchCase{"url of another type", kHttpOk, "{\"url\": 5}"},
-                      FailedFetchCase{"update of another type", kHttpOk, "{\"update\": [2]}"},
-                      FailedFetchCase{"collect as text", kHttpOk, "{\"collect\": \"yes\"}"},
                       FailedFetchCase{"nested too deep", kHttpOk,
                                       "{\"x\": " + std::string(5000, '[')}));
 
@@ -147,9 +144,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateMode,
                                            UpdateModeCase{R"({"update": "2"})", 2},
                                            UpdateModeCase{R"({"update": "13abc"})", 13},
                                            UpdateModeCase{R"({"update": "abc"})", 0},
+                                           UpdateModeCase{R"({"update": "+2"})", 0},
+                                           UpdateModeCase{R"({"update": "-2"})", 0},
+                                           UpdateModeCase{R"({"update": " 2"})", 0},
+                                           UpdateModeCase{R"({"update": "007"})", 7},
                                            UpdateModeCase{R"({"update": "99999999999"})", 2147483647},
                                            UpdateModeCase{R"({"update": 1})", 1},
                                            UpdateModeCase{R"({})", 0}));
+
+struct OddMemberCase {
+  const char* what;
+  const char* json;
+  ServerConfigSnapshot expected;  // fetched is always true
+  const char* areaCode;
+};
+
+class OddMember : public ServerExchangeTest, public ::testing::WithParamInterface<OddMemberCase> {};
+
+TEST_P(OddMember, CountsAsMissingWhileTheRestApplies) {
+  Answer(kHttpOk, GetParam().json);
+  EXPECT_TRUE(exchange_.GetConfigFromServer());
+  const ServerConfigSnapshot snapshot = config_.Snapshot();
+  const ServerConfigSnapshot& expected = GetParam().expected;
+  EXPECT_TRUE(snapshot.fetched);
+  EXPECT_EQ(snapshot.collect, expected.collect);
+  EXPECT_EQ(snapshot.updateMode, expected.updateMode);
+  EXPECT_EQ(snapshot.downloadBase, expected.downloadBase);
+  EXPECT_EQ(snapshot.serverVersion, expected.serverVersion);
+  EXPECT_EQ(areaCodes_, std::vector<std::string>{GetParam().areaCode});
+  EXPECT_TRUE(log_.Has("Download server URL", expected.downloadBase));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddMember,
+    ::testing::Values(
+        OddMemberCase{"url as a number", R"({"collect": true, "update": 2, "url": 5, "v": "1.0.10.2", "areacode": "0571"})",
+                      {true, "", "1.0.10.2", 2, true}, "0571"},
+        OddMemberCase{"update as a list",
+                      R"({"collect": true, "update": [2], "url": "http://f.test/q", "v": "1.0.10.2", "areacode": "0571"})",
+                      {true, "http://f.test/q", "1.0.10.2", 0, true}, "0571"},
+        OddMemberCase{"update as a fraction", R"({"update": 2.5, "url": "http://f.test/q"})",
+                      {true, "http://f.test/q", "", 0, false}, ""},
+        OddMemberCase{"collect as text", R"({"collect": "yes", "update": 1, "url": "http://f.test/q"})",
+                      {true, "http://f.test/q", "", 1, false}, ""},
+        OddMemberCase{"v and areacode as objects", R"({"update": 1, "url": "http://f.test/q", "v": {}, "areacode": 571})",
+                      {true, "http://f.test/q", "", 1, false}, ""},
+        OddMemberCase{"every member odd", R"({"collect": [], "update": null, "url": true, "v": 1, "areacode": []})",
+                      {true, "", "", 0, false}, ""}));
 
 TEST_F(ServerExchangeTest, AnAnswerWithoutUrlStoresAnEmptyDownloadBaseAndAnEmptyAreaCode) {
   Answer(kHttpOk, R"({"update": 1, "v": "2.0.0.0"})");

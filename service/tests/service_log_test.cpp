@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +27,18 @@ class TestEnvironment : public LogEnvironment {
     return true;
   }
   void Unlock() override { mutex_.unlock(); }
-  LocalTime Now() override { return kNoon; }
+  bool FileExists(const std::string& path) override {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+  }
+  LocalTime Now() override {
+    if (throwFromClock) throw std::runtime_error("clock");
+    return kNoon;
+  }
   void DebugOutput(const char* text) override { debugLines.push_back(text); }
 
   bool refuseLock = false;
+  bool throwFromClock = false;
   std::vector<std::string> debugLines;
 
  private:
@@ -77,6 +88,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogLineFormat,
                                            LineCase{nullptr, "2013-04-02 09:15:07 ==MSG== Service started.\r\n"},
                                            LineCase{"", "2013-04-02 09:15:07 ==== Service started.\r\n"},
                                            LineCase{"DoCmd", "2013-04-02 09:15:07 ==DoCmd== Service started.\r\n"}));
+
+struct EscapeCase {
+  const char* what;
+  std::string message;
+  const char* tag;
+  std::string expected;  // the line after the timestamp, without its CR LF
+};
+
+class LogLineEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(LogLineEscapes, WritesControlBytesOutSoDataCannotEndItsLine) {
+  const std::string line = FormatLogLine(kNoon, GetParam().message, GetParam().tag);
+  EXPECT_EQ(line, "2013-04-02 09:15:07 ==" + GetParam().expected + "\r\n");
+  EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), line.size() - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLineEscapes,
+    ::testing::Values(
+        EscapeCase{"forged line", "x\r\n2013-04-02 09:15:07 ==MSG== forged", "strData",
+                   "strData== x\\r\\n2013-04-02 09:15:07 ==MSG== forged"},
+        EscapeCase{"tab and escape", "a\tb\x1B[2J", "MSG", "MSG== a\\tb\\x1B[2J"},
+        EscapeCase{"NUL and DEL", std::string("n\0d\x7F", 4), "MSG", "MSG== n\\x00d\\x7F"},
+        EscapeCase{"line break in the tag", "m", "Do\nCmd", "Do\\nCmd== m"},
+        EscapeCase{"code page text stays", "\xB4\xF2\xBF\xAA C:\\Program Files\\a|b", "MSG",
+                   "MSG== \xB4\xF2\xBF\xAA C:\\Program Files\\a|b"}));
 
 TEST_F(ServiceLogTest, LinesAfterAMarkerFormOneKeyStream) {
   ServiceLog log(path_, environment_);
@@ -230,9 +267,149 @@ TEST(LogDecoder, StopsWhereTheBytesAreNotALog) {
   EXPECT_FALSE(garbage.complete);
   EXPECT_EQ(garbage.stopOffset, kLogMarkerSize);
 
+  const DecodedLog empty = DecodeLog("");
+  EXPECT_FALSE(empty.complete);
+  EXPECT_EQ(empty.problem, "the file does not begin with a restart marker");
+
   const DecodedLog markersOnly = DecodeLog(std::string(kLogMarker) + kLogMarker);
   EXPECT_TRUE(markersOnly.complete);
   EXPECT_EQ(markersOnly.segments.size(), 2u);
+}
+
+// Bytes that the log's key stream turns into the marker at `offset` of a
+// segment, none of them a control byte (those would be escaped); the
+// padding before them moves them until that holds.
+std::string DataThatEnciphersToTheMarker(size_t dataOffset, size_t* padding) {
+  std::string stream(dataOffset + 4096, '\0');
+  LogCipher cipher;
+  cipher.Restart();
+  cipher.Apply(reinterpret_cast<uint8_t*>(&stream[0]), stream.size());
+  for (*padding = 0; *padding < 4000; ++*padding) {
+    std::string data;
+    for (size_t i = 0; i < kLogMarkerSize; ++i) {
+      data.push_back(static_cast<char>(stream[dataOffset + *padding + i] ^ kLogMarker[i]));
+    }
+    const bool printable = std::all_of(data.begin(), data.end(), [](char c) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      return b >= 0x20 && b != 0x7F;
+    });
+    if (printable) return data;
+  }
+  return "";
+}
+
+struct ForgedMarkerCase {
+  const char* what;
+  bool lineAfter;
+};
+
+class ForgedMarker : public ServiceLogTest, public ::testing::WithParamInterface<ForgedMarkerCase> {};
+
+TEST_P(ForgedMarker, DoesNotBlindTheReader) {
+  const std::string prefix = FormatLogLine(kNoon, "", "strData");
+  const size_t dataOffset = prefix.size() - 2;  // where the message starts in the stream
+  size_t padding = 0;
+  const std::string forged = DataThatEnciphersToTheMarker(dataOffset, &padding);
+  ASSERT_EQ(forged.size(), kLogMarkerSize);
+  const std::string message = std::string(padding, 'p') + forged + "tail";
+  ServiceLog log(path_, environment_);
+  log.LogStart();
+  log.LogWrite(message, "strData");
+  if (GetParam().lineAfter) log.LogWrite("next", "MSG");
+  const std::string bytes = ReadFile(path_);
+  ASSERT_NE(bytes.find(kLogMarker, kLogMarkerSize), std::string::npos) << "the data did not make a marker";
+
+  const DecodedLog decoded = DecodeLog(bytes);
+  EXPECT_TRUE(decoded.complete) << decoded.problem << " at " << decoded.stopOffset;
+  std::vector<std::string> expected{"2013-04-02 09:15:07 ==strData== " + message};
+  if (GetParam().lineAfter) expected.push_back("2013-04-02 09:15:07 ==MSG== next");
+  EXPECT_EQ(LogLines(decoded), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForgedMarker,
+                         ::testing::Values(ForgedMarkerCase{"inside a line with one after it", true},
+                                           ForgedMarkerCase{"inside the last line", false}));
+
+// Three starts of the service, one line each.
+std::string ThreeSegments(const std::string& path, TestEnvironment& environment, size_t* second, size_t* third) {
+  ServiceLog log(path, environment);
+  log.LogStart();
+  log.LogWrite("one", "MSG");
+  *second = ReadFile(path).size();
+  log.LogStart();
+  log.LogWrite("two", "MSG");
+  *third = ReadFile(path).size();
+  log.LogStart();
+  log.LogWrite("three", "MSG");
+  return ReadFile(path);
+}
+
+TEST_F(ServiceLogTest, TheReaderSkipsADamagedSegmentAndGoesOnAtTheNextMarker) {
+  size_t second = 0;
+  size_t third = 0;
+  std::string bytes = ThreeSegments(path_, environment_, &second, &third);
+  for (size_t i = second + kLogMarkerSize; i < second + kLogMarkerSize + 5; ++i) bytes[i] ^= 0x5A;
+
+  const DecodedLog decoded = DecodeLog(bytes);
+  EXPECT_FALSE(decoded.complete);
+  ASSERT_EQ(decoded.skipped.size(), 1u);
+  EXPECT_EQ(decoded.skipped[0].offset, second + kLogMarkerSize);
+  EXPECT_EQ(decoded.skipped[0].size, third - second - kLogMarkerSize);
+  EXPECT_EQ(decoded.skipped[0].problem, "the segment does not decipher to log lines");
+  EXPECT_EQ(decoded.stopOffset, second + kLogMarkerSize);
+  EXPECT_EQ(LogLines(decoded), (std::vector<std::string>{"2013-04-02 09:15:07 ==MSG== one",
+                                                         "2013-04-02 09:15:07 ==MSG== three"}));
+}
+
+TEST_F(ServiceLogTest, TheReaderSkipsALineCutShortByAStopAndReadsTheNextStart) {
+  {
+    ServiceLog log(path_, environment_);
+    log.LogStart();
+    log.LogWrite("kept", "MSG");
+    log.LogWrite("cut short", "MSG");
+  }
+  const std::string whole = ReadFile(path_);
+  const std::string cut = whole.substr(0, whole.size() - 3);
+  WriteFile(path_, cut);
+  ServiceLog restarted(path_, environment_);
+  restarted.LogStart();
+  restarted.LogWrite("after the restart", "MSG");
+
+  const DecodedLog decoded = Decoded();
+  const size_t keptEnd = kLogMarkerSize + FormatLogLine(kNoon, "kept", "MSG").size();
+  ASSERT_EQ(decoded.skipped.size(), 1u);
+  EXPECT_EQ(decoded.skipped[0].offset, keptEnd);
+  EXPECT_EQ(decoded.skipped[0].size, cut.size() - keptEnd);
+  EXPECT_EQ(decoded.skipped[0].problem, "the last line is incomplete");
+  ASSERT_EQ(decoded.segments.size(), 2u);
+  EXPECT_EQ(decoded.segments[1].offset, cut.size());
+  EXPECT_EQ(LogLines(decoded), (std::vector<std::string>{"2013-04-02 09:15:07 ==MSG== kept",
+                                                         "2013-04-02 09:15:07 ==MSG== after the restart"}));
+}
+
+TEST_F(ServiceLogTest, TheReaderSkipsBytesBeforeTheFirstMarker) {
+  ServiceLog log(path_, environment_);
+  log.LogStart();
+  log.LogWrite("line", "MSG");
+  const DecodedLog decoded = DecodeLog("junk" + ReadFile(path_));
+  ASSERT_EQ(decoded.skipped.size(), 1u);
+  EXPECT_EQ(decoded.skipped[0].offset, 0u);
+  EXPECT_EQ(decoded.skipped[0].size, 4u);
+  EXPECT_EQ(decoded.skipped[0].problem, "the file does not begin with a restart marker");
+  ASSERT_EQ(decoded.segments.size(), 1u);
+  EXPECT_EQ(decoded.segments[0].offset, 4u);
+  EXPECT_EQ(LogLines(decoded), std::vector<std::string>{"2013-04-02 09:15:07 ==MSG== line"});
+}
+
+TEST_F(ServiceLogTest, AnExceptionDuringAWriteLeavesTheMutexFree) {
+  ServiceLog log(path_, environment_);
+  log.LogStart();
+  environment_.throwFromClock = true;
+  EXPECT_THROW(log.LogWrite("lost", "MSG"), std::runtime_error);
+  environment_.throwFromClock = false;
+  std::thread other([&log] { log.LogWrite("written", "MSG"); });
+  other.join();
+  EXPECT_EQ(LogLines(Decoded()), std::vector<std::string>{"2013-04-02 09:15:07 ==MSG== written"});
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 /* Stands in for the shell's collection of open browser windows
    (CLSID_ShellWindows): every item is a browser whose document and frames
-   carry script objects that record the functions called on them. Only the
-   members the caller uses are implemented; objects live for the process. */
+   carry script objects that record the functions called on them, and an
+   address the test chooses. It also offers the two kinds of site a browser
+   gives a control on one of those pages: a client site whose container is
+   the document, and a service provider that hands out the browser. Only the
+   members the callers use are implemented; objects live for the process. */
 #define COBJMACROS
 #define CINTERFACE
 #include <windows.h>
 #include <exdisp.h>
 #include <mshtml.h>
 #include <oleauto.h>
+#include <servprov.h>
 #include <shldisp.h>
+#include <shlguid.h>
 #include <stdio.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "shell_windows_standin.h"
@@ -17,6 +23,9 @@
 #define MAX_WINDOWS 4
 #define MAX_FRAMES 3
 #define MAX_FUNCTIONS 4
+#define MAX_URL 256
+/* Where every document starts: a page of the tests' allowed sites. */
+#define DEFAULT_URL L"https://bank.example/index.html"
 
 typedef struct Script {
   IDispatch dispatch;
@@ -29,6 +38,8 @@ typedef struct Document {
   IHTMLDocument2 document;
   Script script;
   struct Frames* frames;
+  WCHAR url[MAX_URL];
+  int hasUrl;
 } Document;
 
 typedef struct FrameWindow {
@@ -46,7 +57,12 @@ typedef struct Browser {
   IWebBrowser2 browser;
   Document document;
   Frames frames;
+  IOleClientSite clientSite;
+  IOleContainer container;
+  IServiceProvider services;
 } Browser;
+
+#define CONTAINING(type, member, pointer) ((type*)((char*)(pointer)-offsetof(type, member)))
 
 static Browser g_browsers[MAX_WINDOWS];
 static int g_browserCount;
@@ -148,12 +164,25 @@ static HRESULT STDMETHODCALLTYPE Document_get_frames(IHTMLDocument2* self, IHTML
   return S_OK;
 }
 
+/* A document without an address fails, as one being torn down may. */
+static HRESULT UrlOf(const Document* document, BSTR* url) {
+  *url = NULL;
+  if (!document->hasUrl) return E_FAIL;
+  *url = SysAllocString(document->url);
+  return *url ? S_OK : E_OUTOFMEMORY;
+}
+
+static HRESULT STDMETHODCALLTYPE Document_get_URL(IHTMLDocument2* self, BSTR* url) {
+  return UrlOf((Document*)self, url);
+}
+
 static IHTMLDocument2Vtbl g_documentVtbl = {
     .QueryInterface = Document_QueryInterface,
     .AddRef = (ULONG(STDMETHODCALLTYPE*)(IHTMLDocument2*))StaticAddRef,
     .Release = (ULONG(STDMETHODCALLTYPE*)(IHTMLDocument2*))StaticRelease,
     .get_Script = Document_get_Script,
     .get_frames = Document_get_frames,
+    .get_URL = Document_get_URL,
 };
 
 /* ---- frames ---- */
@@ -217,11 +246,72 @@ static HRESULT STDMETHODCALLTYPE Browser_get_Document(IWebBrowser2* self, IDispa
   return S_OK;
 }
 
+static HRESULT STDMETHODCALLTYPE Browser_get_LocationURL(IWebBrowser2* self, BSTR* url) {
+  return UrlOf(&((Browser*)self)->document, url);
+}
+
 static IWebBrowser2Vtbl g_browserVtbl = {
     .QueryInterface = Browser_QueryInterface,
     .AddRef = (ULONG(STDMETHODCALLTYPE*)(IWebBrowser2*))StaticAddRef,
     .Release = (ULONG(STDMETHODCALLTYPE*)(IWebBrowser2*))StaticRelease,
     .get_Document = Browser_get_Document,
+    .get_LocationURL = Browser_get_LocationURL,
+};
+
+/* ---- a control's client site: its container is the top document ---- */
+
+static HRESULT STDMETHODCALLTYPE ClientSite_QueryInterface(IOleClientSite* self, REFIID iid, void** object) {
+  static const IID* const accepted[] = {&IID_IUnknown, &IID_IOleClientSite, NULL};
+  return AnswerFor(self, iid, accepted, object);
+}
+
+static HRESULT STDMETHODCALLTYPE ClientSite_GetContainer(IOleClientSite* self, IOleContainer** container) {
+  *container = &CONTAINING(Browser, clientSite, self)->container;
+  return S_OK;
+}
+
+static IOleClientSiteVtbl g_clientSiteVtbl = {
+    .QueryInterface = ClientSite_QueryInterface,
+    .AddRef = (ULONG(STDMETHODCALLTYPE*)(IOleClientSite*))StaticAddRef,
+    .Release = (ULONG(STDMETHODCALLTYPE*)(IOleClientSite*))StaticRelease,
+    .GetContainer = ClientSite_GetContainer,
+};
+
+static HRESULT STDMETHODCALLTYPE Container_QueryInterface(IOleContainer* self, REFIID iid, void** object) {
+  static const IID* const accepted[] = {&IID_IUnknown, &IID_IParseDisplayName, &IID_IOleContainer, NULL};
+  if (IsEqualIID(iid, &IID_IHTMLDocument2)) {
+    *object = &CONTAINING(Browser, container, self)->document.document;
+    return S_OK;
+  }
+  return AnswerFor(self, iid, accepted, object);
+}
+
+static IOleContainerVtbl g_containerVtbl = {
+    .QueryInterface = Container_QueryInterface,
+    .AddRef = (ULONG(STDMETHODCALLTYPE*)(IOleContainer*))StaticAddRef,
+    .Release = (ULONG(STDMETHODCALLTYPE*)(IOleContainer*))StaticRelease,
+};
+
+/* ---- a script-created object's site: services that reach the browser ---- */
+
+static HRESULT STDMETHODCALLTYPE Services_QueryInterface(IServiceProvider* self, REFIID iid, void** object) {
+  static const IID* const accepted[] = {&IID_IUnknown, &IID_IServiceProvider, NULL};
+  return AnswerFor(self, iid, accepted, object);
+}
+
+static HRESULT STDMETHODCALLTYPE Services_QueryService(IServiceProvider* self, REFGUID service, REFIID iid,
+                                                       void** object) {
+  Browser* browser = CONTAINING(Browser, services, self);
+  *object = NULL;
+  if (!IsEqualGUID(service, &SID_SWebBrowserApp)) return E_NOINTERFACE;
+  return Browser_QueryInterface(&browser->browser, iid, object);
+}
+
+static IServiceProviderVtbl g_servicesVtbl = {
+    .QueryInterface = Services_QueryInterface,
+    .AddRef = (ULONG(STDMETHODCALLTYPE*)(IServiceProvider*))StaticAddRef,
+    .Release = (ULONG(STDMETHODCALLTYPE*)(IServiceProvider*))StaticRelease,
+    .QueryService = Services_QueryService,
 };
 
 /* ---- the collection ---- */
@@ -296,6 +386,11 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
 /* The collection stays for the process: the tests configure it in place. */
 HRESULT WINAPI DllCanUnloadNow(void) { return S_FALSE; }
 
+static void SetUrl(Document* document, const WCHAR* url) {
+  document->hasUrl = url != NULL;
+  if (url) lstrcpynW(document->url, url, MAX_URL);
+}
+
 static void SetUpScript(Script* script, const char* owner, const char* functions) {
   const char* start = functions;
   script->dispatch.lpVtbl = &g_scriptVtbl;
@@ -326,6 +421,10 @@ int __cdecl StandIn_AddWindow(const char* functions) {
   browser->document.document.lpVtbl = &g_documentVtbl;
   browser->document.frames = &browser->frames;
   browser->frames.collection.lpVtbl = &g_framesVtbl;
+  browser->clientSite.lpVtbl = &g_clientSiteVtbl;
+  browser->container.lpVtbl = &g_containerVtbl;
+  browser->services.lpVtbl = &g_servicesVtbl;
+  SetUrl(&browser->document, DEFAULT_URL);
   snprintf(owner, sizeof owner, "w%d:top", g_browserCount);
   SetUpScript(&browser->document.script, owner, functions);
   return g_browserCount++;
@@ -342,9 +441,39 @@ void __cdecl StandIn_AddFrame(int window, const char* functions) {
   frame->window.lpVtbl = &g_frameWindowVtbl;
   frame->document.document.lpVtbl = &g_documentVtbl;
   frame->document.frames = NULL;
+  SetUrl(&frame->document, DEFAULT_URL);
   snprintf(owner, sizeof owner, "w%d:frame%d", window, frames->count);
   SetUpScript(&frame->document.script, owner, functions);
   ++frames->count;
+}
+
+static Document* DocumentAt(int window, int frame) {
+  if (window < 0 || window >= g_browserCount) return NULL;
+  if (frame < 0) return &g_browsers[window].document;
+  if (frame >= g_browsers[window].frames.count) return NULL;
+  return &g_browsers[window].frames.windows[frame].document;
+}
+
+void __cdecl StandIn_SetUrl(int window, int frame, const char* url) {
+  Document* document = DocumentAt(window, frame);
+  WCHAR wide[MAX_URL];
+  if (!document) return;
+  if (!url) {
+    SetUrl(document, NULL);
+    return;
+  }
+  wide[MultiByteToWideChar(CP_UTF8, 0, url, -1, wide, MAX_URL - 1)] = 0;
+  SetUrl(document, wide);
+}
+
+IUnknown* __cdecl StandIn_ClientSite(int window) {
+  if (window < 0 || window >= g_browserCount) return NULL;
+  return (IUnknown*)&g_browsers[window].clientSite;
+}
+
+IUnknown* __cdecl StandIn_ServiceSite(int window) {
+  if (window < 0 || window >= g_browserCount) return NULL;
+  return (IUnknown*)&g_browsers[window].services;
 }
 
 const char* __cdecl StandIn_CallLog(void) { return g_log; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "probes/tullon/core/hid_framing.h"
 #include "probes/tullon/core/pipe_transport.h"
@@ -113,10 +114,7 @@ void SimulatedTokenPlatform::Close(OsHandle handle) {
   if (file != open_.end()) {
     events.push_back("close " + file->second.device->name);
     open_.erase(file);
-    return;
   }
-  auto lock = locks_.find(handle);
-  if (lock != locks_.end()) locks_.erase(lock);
 }
 
 void SimulatedTokenPlatform::QueueHidAnswer(OpenDevice& open, const std::vector<uint8_t>& answer) {
@@ -287,14 +285,33 @@ Status SimulatedTokenPlatform::Disconnect(OsHandle card) {
   return zel::tullon::kOk;
 }
 
-SimulatedTokenPlatform::OsHandle SimulatedTokenPlatform::OpenOrCreate(const std::string& name) {
-  OsHandle lock = nextHandle_++;
-  locks_[lock] = name;
-  return lock;
+namespace {
+
+// Records its waits and releases in the platform's event list.
+class SimulatedMutex : public zel::tullon::DeviceMutex {
+ public:
+  SimulatedMutex(SimulatedTokenPlatform& world, std::string name) : world_(world), name_(std::move(name)) {
+    ++world_.openLocks;
+  }
+  ~SimulatedMutex() override { --world_.openLocks; }
+
+  bool Acquire(uint32_t timeoutMs) override {
+    world_.lockWaits.push_back(timeoutMs);
+    if (world_.busyLocks.count(name_) != 0) return false;
+    world_.events.push_back("lock " + name_);
+    return true;
+  }
+  void Release() override { world_.events.push_back("unlock " + name_); }
+
+ private:
+  SimulatedTokenPlatform& world_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<zel::tullon::DeviceMutex> SimulatedTokenPlatform::OpenOrCreate(const std::string& name) {
+  return std::make_unique<SimulatedMutex>(*this, name);
 }
-
-void SimulatedTokenPlatform::Acquire(OsHandle lock) { events.push_back("lock " + locks_[lock]); }
-
-void SimulatedTokenPlatform::Release(OsHandle lock) { events.push_back("unlock " + locks_[lock]); }
 
 }  // namespace zel_testing

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ class SimulatedTokenPlatform : public zel::tullon::DeviceInterfaceSource,
   int busyPipeOpens = 0;          // device pipe opens answered ERROR_PIPE_BUSY first
   bool pipeInstanceFreed = true;  // what WaitNamedPipe answers
   uint8_t scsiStatus = 0;
+  std::set<std::string> busyLocks;  // mutex names another process keeps holding
 
   // Records.
   std::vector<std::string> events;             // locks, opens and closes in order
@@ -78,6 +80,8 @@ class SimulatedTokenPlatform : public zel::tullon::DeviceInterfaceSource,
   int inputBufferSettings = 0;
   int openContexts = 0;
   std::vector<std::string> classPropertyRequests;
+  std::vector<uint32_t> lockWaits;  // the time limit of every wait for a device mutex
+  int openLocks = 0;                // device mutexes open now
 
   // DeviceInterfaceSource
   bool ListPaths(zel::tullon::DeviceClass deviceClass, bool requireClassProperty,
@@ -88,7 +92,6 @@ class SimulatedTokenPlatform : public zel::tullon::DeviceInterfaceSource,
   bool FlushQueue(OsHandle device) override;
   // FileIo
   Status Open(const std::string& path, zel::tullon::OpenMode mode, OsHandle* handle) override;
-  // Closes a file or a lock: their handles never coincide.
   void Close(OsHandle handle) override;
   Status WriteTimed(OsHandle handle, const uint8_t* data, size_t size, uint32_t timeoutMs) override;
   Status ReadTimed(OsHandle handle, uint8_t* buffer, size_t size, size_t* received, uint32_t timeoutMs) override;
@@ -116,9 +119,7 @@ class SimulatedTokenPlatform : public zel::tullon::DeviceInterfaceSource,
   bool IsUserAnAdmin() override { return administrator; }
   std::optional<std::string> AllocateCdroms() override { return allocateCdroms; }
   // DeviceLocks
-  OsHandle OpenOrCreate(const std::string& name) override;
-  void Acquire(OsHandle lock) override;
-  void Release(OsHandle lock) override;
+  std::unique_ptr<zel::tullon::DeviceMutex> OpenOrCreate(const std::string& name) override;
   // Clock
   void Sleep(uint32_t milliseconds) override { sleeps.push_back(milliseconds); }
 
@@ -137,7 +138,6 @@ class SimulatedTokenPlatform : public zel::tullon::DeviceInterfaceSource,
   zel::tullon::TokenPlatform platform_;
   std::vector<std::unique_ptr<SimulatedDevice>> devices_;
   std::map<OsHandle, OpenDevice> open_;
-  std::map<OsHandle, std::string> locks_;
   OsHandle nextHandle_ = 0x100;
 };
 

@@ -8,11 +8,22 @@ configuration file, recording every request, and serving files.
 
 State folder D:
   config.json     read at every request (missing: defaults). Keys "1" to "4"
-                  (request type) and "files", each an answer:
+                  (request type), "files" (every other path) and "paths"
+                  (an object of answers by exact path, before "files"),
+                  each an answer:
                     {"json": <value>}              200, the value as JSON text
-                    {"status": 500, "body": "..."}  any status and body
+                    {"status": 500, "body": "...", "headers": {...}}
+                                                   any status, body and headers
                     {"action": "drop"}             reset the connection unanswered
                     {"action": "delay", "seconds": N, ...}  wait, then answer
+                    {"action": "truncate", "body": "...", "length": N}
+                                                   announce N bytes, send the
+                                                   shorter body, close
+                    {"action": "endless"}          200 without a length, data
+                                                   until the client goes away
+                    {"action": "stall", "body": "...", "length": N, "seconds": S}
+                                                   send the start of the body,
+                                                   then nothing for S seconds
   requests.jsonl  one JSON object per request received:
                     {"scheme", "method", "path", "headers"}
   files/          served for every other path (404 when missing)
@@ -62,17 +73,30 @@ def make_handler(state_dir, scheme, record_lock):
             except (OSError, ValueError):
                 return {}
 
-        def send(self, status, body, content_type="text/plain"):
+        def send(self, status, body, content_type="text/plain", headers=None, length=None):
             data = body if isinstance(body, bytes) else body.encode("latin-1")
             self.send_response(status)
             self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(data)))
+            if length != "none":
+                self.send_header("Content-Length", str(len(data) if length is None else length))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
             # One request per connection: a reset then always meets a fresh
             # request, never a reused connection that the client retries.
             self.send_header("Connection", "close")
             self.close_connection = True
             self.end_headers()
             self.wfile.write(data)
+            self.wfile.flush()
+
+        def send_endless(self):
+            self.send(200, b"", "application/octet-stream", length="none")
+            piece = b"e" * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                pass
 
         def answer(self, spec):
             if spec.get("action") == "drop":
@@ -82,13 +106,19 @@ def make_handler(state_dir, scheme, record_lock):
                 self.connection.close()
                 self.close_connection = True
                 return
-            if spec.get("action") == "delay":
+            action = spec.get("action")
+            if action == "delay":
                 time.sleep(float(spec.get("seconds", 0)))
-            if "json" in spec:
+            if action == "endless":
+                self.send_endless()
+            elif action in ("truncate", "stall"):
+                self.send(200, spec.get("body", ""), "application/octet-stream", length=int(spec["length"]))
+                time.sleep(float(spec.get("seconds", 0)))
+            elif "json" in spec:
                 self.send(200, json.dumps(spec["json"]), "application/json")
             else:
                 self.send(int(spec.get("status", 200)), spec.get("body", ""),
-                          spec.get("content_type", "text/html"))
+                          spec.get("content_type", "text/html"), spec.get("headers"))
 
         def serve_file(self):
             relative = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path).lstrip("/")
@@ -108,6 +138,8 @@ def make_handler(state_dir, scheme, record_lock):
                 query = dict(p.split("=", 1) for p in parts.query.split("&") if "=" in p)
                 kind = query.get("reqtype", "")
                 self.answer(config.get(kind, DEFAULT_ANSWERS.get(kind, {"status": 400, "body": "bad"})))
+            elif parts.path in config.get("paths", {}):
+                self.answer(config["paths"][parts.path])
             elif "files" in config:
                 self.answer(config["files"])
             else:

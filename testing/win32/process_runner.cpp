@@ -1,5 +1,7 @@
 #include "testing/win32/process_runner.h"
 
+#include <thread>
+
 #include "common/win/unique_handle.h"
 
 namespace zel_testing {
@@ -37,13 +39,16 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs) {
   zel::UniqueHandle process(info.hProcess), thread(info.hThread);
   result.started = true;
   writeEnd.Reset();  // so that the read ends when the child's copies close
+  // Read while the child runs: one that writes more than the pipe holds
+  // would otherwise wait for a reader until its time-out.
+  std::thread reader([&result, &readEnd] { result.output = ReadAll(readEnd.Get()); });
   if (WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.Get(), 255);
     WaitForSingleObject(process.Get(), INFINITE);
   } else {
     result.finished = true;
   }
-  result.output = ReadAll(readEnd.Get());
+  reader.join();
   GetExitCodeProcess(process.Get(), &result.exitCode);
   return result;
 }

@@ -93,12 +93,34 @@ TEST_F(MarrickTest, InstallsARelativePathFromItsOwnFolderAndStartsIt) {
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
   DWORD needed = 0;
   ASSERT_TRUE(QueryServiceConfigA(service.Get(), config, sizeof buffer, &needed));
-  EXPECT_STRCASEEQ(config->lpBinaryPathName, (ThisProgramDirectory() + "test_service.exe").c_str());
+  EXPECT_STRCASEEQ(config->lpBinaryPathName, Quoted(ThisProgramDirectory() + "test_service.exe").c_str());
   EXPECT_EQ(config->dwServiceType, DWORD{SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS});
   EXPECT_EQ(config->dwStartType, DWORD{SERVICE_AUTO_START});
   EXPECT_EQ(config->dwErrorControl, DWORD{SERVICE_ERROR_NORMAL});
   EXPECT_STREQ(config->lpDisplayName, kServiceName);
   EXPECT_TRUE(WaitForState(service.Get(), SERVICE_RUNNING));
+}
+
+TEST_F(MarrickTest, RegistersAPathWithBlanksQuotedSoTheServiceStarts) {
+  const std::string folder = ThisProgramDirectory() + "service with blanks\\";
+  const std::string program = folder + "test_service.exe";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((ThisProgramDirectory() + "test_service.exe").c_str(), program.c_str(), FALSE));
+  ProcessResult result = Marrick("-i " + Quoted(program));
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+
+  zel::UniqueServiceHandle service = OpenTheService();
+  ASSERT_TRUE(service);
+  char buffer[8192];
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  DWORD needed = 0;
+  ASSERT_TRUE(QueryServiceConfigA(service.Get(), config, sizeof buffer, &needed));
+  EXPECT_STRCASEEQ(config->lpBinaryPathName, Quoted(program).c_str());
+  EXPECT_TRUE(WaitForState(service.Get(), SERVICE_RUNNING));
+  RemoveService();
+  service.Reset();
+  for (int i = 0; i < 100 && !DeleteFileA(program.c_str()); ++i) Sleep(50);  // until its process is gone
+  RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(MarrickTest, LeavesAnExistingServiceAsItIs) {

@@ -35,6 +35,7 @@ struct StandIn {
   decltype(&StandIn_AddWindow) addWindow;
   decltype(&StandIn_AddFrame) addFrame;
   decltype(&StandIn_CallLog) callLog;
+  decltype(&StandIn_SetUrl) setUrl;
 };
 
 template <typename Function>
@@ -86,6 +87,7 @@ class CertificateEvents : public ::testing::Test {
     standIn_.addWindow = ExportOf<decltype(standIn_.addWindow)>(module_, "StandIn_AddWindow");
     standIn_.addFrame = ExportOf<decltype(standIn_.addFrame)>(module_, "StandIn_AddFrame");
     standIn_.callLog = ExportOf<decltype(standIn_.callLog)>(module_, "StandIn_CallLog");
+    standIn_.setUrl = ExportOf<decltype(standIn_.setUrl)>(module_, "StandIn_SetUrl");
   }
   static void TearDownTestSuite() {
     if (!savedServer_.empty()) WriteServerPath(savedServer_);
@@ -94,6 +96,7 @@ class CertificateEvents : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(standIn_.callLog, nullptr);
+    ASSERT_NE(standIn_.setUrl, nullptr);
     folder_ = pellum_testing::PrepareCertificateFolder();
     standIn_.reset();
     // Top level defines both; the second window's top does not, its two
@@ -232,6 +235,22 @@ TEST_F(CertificateEvents, UnknownFileRemovalCallsOnlyWithoutAnIssuerSearch) {
   ASSERT_TRUE(DeleteFileA((folder_ + "notes2.txt").c_str()));
   EXPECT_TRUE(WaitForCalls(4));
   EXPECT_EQ(Calls(), EveryDocument("onUnReg"));
+}
+
+// Only documents of the allowed sites are called. A refused top document
+// counts as one that does not define the function, so its frames are
+// searched.
+TEST_F(CertificateEvents, OnlyDocumentsOfTheAllowedSitesAreCalled) {
+  standIn_.setUrl(0, -1, "https://bank.example.evil.test/");
+  standIn_.setUrl(1, 0, "https://evil.test/bank.example");
+  standIn_.setUrl(1, 1, nullptr);
+  standIn_.setUrl(2, -1, "http://bank.example/");
+  standIn_.setUrl(2, 0, "https://www.bank.example/frame");
+  CreateStore();
+  Drop("new.crt", "leaf_quorvix.der");
+  EXPECT_TRUE(WaitForCalls(1));
+  PumpMessagesFor(kQuietMs);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"w2:frame0:onReg"});
 }
 
 TEST_F(CertificateEvents, ANonCertificateFileDoesNotStopLaterEvents) {

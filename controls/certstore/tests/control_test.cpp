@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/com/com_ptr.h"
 #include "controls/certstore/pellum.h"
 #include "controls/certstore/tests/pellum_test_support.h"
@@ -143,6 +146,102 @@ TEST_F(Control, OffersOnePropertyPageAndNoScriptableMembers) {
   DWORD status = 0;
   EXPECT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
   EXPECT_EQ(status, 131217u);
+}
+
+// A sink as a script engine gives one: IDispatch only.
+class DispatchSink : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_IDispatch) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  ULONG refs = 1;
+};
+
+// The event interface GetGUID names has a connection point: empty, since
+// the interface has no members, but a host can find it and connect.
+TEST_F(Control, HasAConnectionPointForTheEventInterfaceItNames) {
+  zel::ComPtr<IProvideClassInfo2> classInfo;
+  ASSERT_EQ(control_->QueryInterface(IID_IProvideClassInfo2, zel::ReceiveAs(classInfo)), S_OK);
+  GUID events = GUID_NULL;
+  ASSERT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  zel::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, zel::ReceiveAs(container)), S_OK);
+  zel::ComPtr<IConnectionPoint> point;
+  EXPECT_EQ(container->FindConnectionPoint(IID_IPropertyNotifySink, point.Receive()), CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(container->FindConnectionPoint(events, point.Receive()), S_OK);
+  IID named = GUID_NULL;
+  EXPECT_EQ(point->GetConnectionInterface(&named), S_OK);
+  EXPECT_TRUE(IsEqualIID(named, events));
+
+  DispatchSink sink;
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  EXPECT_NE(cookie, 0u);
+  EXPECT_EQ(sink.refs, 2u);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  EXPECT_EQ(sink.refs, 1u);
+  EXPECT_EQ(point->Unadvise(cookie), CONNECT_E_NOCONNECTION);
+
+  zel::ComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Receive()), S_OK);
+  IConnectionPoint* listed[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(points->Next(2, listed, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  EXPECT_EQ(listed[0], point.Get());
+  listed[0]->Release();
+}
+
+// The one verb besides activation is the property page: listed by
+// EnumVerbs, and carried out by DoVerb as a modal frame (closed here).
+TEST_F(Control, ShowsItsPropertyPageForThePropertiesVerb) {
+  zel::ComPtr<IOleObject> object;
+  ASSERT_EQ(control_->QueryInterface(IID_IOleObject, zel::ReceiveAs(object)), S_OK);
+  zel::ComPtr<IEnumOLEVERB> verbs;
+  ASSERT_EQ(object->EnumVerbs(verbs.Receive()), S_OK);
+  OLEVERB verb = {};
+  ULONG fetched = 0;
+  bool listed = false;
+  while (verbs->Next(1, &verb, &fetched) == S_OK && fetched == 1) {
+    listed = listed || verb.lVerb == OLEIVERB_PROPERTIES;
+    CoTaskMemFree(verb.lpszVerbName);
+  }
+  EXPECT_TRUE(listed);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> closed{0};
+  const DWORD process = GetCurrentProcessId();
+  std::thread closer([&] {
+    while (!stop) {
+      HWND frame = FindWindowA("#32770", nullptr);
+      DWORD owner = 0;
+      if (frame) GetWindowThreadProcessId(frame, &owner);
+      if (frame && owner == process && IsWindowVisible(frame)) {
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        ++closed;
+      }
+      Sleep(50);
+    }
+  });
+  const HRESULT shown = object->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr);
+  stop = true;
+  closer.join();
+  EXPECT_EQ(shown, S_OK);
+  EXPECT_GE(closed.load(), 1);
 }
 
 using AxWinInit = BOOL(WINAPI*)();

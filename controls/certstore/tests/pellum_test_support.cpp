@@ -12,7 +12,7 @@ namespace pellum_testing {
 
 using zel_testing::ThisProgramDirectory;
 
-std::string PellumPath() { return ThisProgramDirectory() + "Pellum.ocx"; }
+std::string PellumPath() { return ThisProgramDirectory() + "test_sites\\Pellum.ocx"; }
 
 std::string TestCertificatePath(const std::string& name) { return ThisProgramDirectory() + "testcerts\\" + name; }
 

@@ -10,12 +10,13 @@
 
 namespace pellum_testing {
 
+// The tests' copy of the module, built with the test sites.
 std::string PellumPath();
 std::string TestCertificatePath(const std::string& name);  // e.g. "leaf_quorvix.der"
 std::vector<BYTE> ReadBinaryFile(const std::string& path);
 std::string ReadTextFile(const std::string& path);
 
-// regsvr32 [/u] /s Pellum.ocx; true when it exits with 0.
+// regsvr32 [/u] /s of that copy; true when it exits with 0.
 bool Regsvr32(bool unregister);
 
 bool KeyExists(const std::string& path);  // under HKEY_CLASSES_ROOT

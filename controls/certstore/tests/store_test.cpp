@@ -1,9 +1,11 @@
 #include <windows.h>
 #include <objbase.h>
+#include <objsafe.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,6 +154,58 @@ TEST_F(StoreObject, ReadsOnlyTheFirstCharacterOfATextIndex) {
   EXPECT_NE(third, Export(0));
 }
 
+// Script hosts pass variables by reference (VBScript: `st.Open s`); every
+// member takes their values.
+class StoreByReference : public StoreObject {
+ protected:
+  // Calls the member through IDispatch with the arguments in script order.
+  HRESULT Call(DISPID id, std::vector<VARIANT> arguments, VARIANT* result) {
+    std::reverse(arguments.begin(), arguments.end());
+    DISPPARAMS params = {arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+    return store_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  }
+  static VARIANT Ref(VARTYPE type, void* value) {
+    VARIANT reference;
+    VariantInit(&reference);
+    reference.vt = VT_BYREF | type;
+    reference.byref = value;
+    return reference;
+  }
+};
+
+TEST_F(StoreByReference, OpensSearchesAndExportsWithScriptVariables) {
+  zel::UniqueBstr storeName(SysAllocString(L"My"));
+  BSTR name = storeName.Get();
+  Variant opened;
+  EXPECT_EQ(Call(3, {Ref(VT_BSTR, &name)}, &opened.v), S_OK);
+  ASSERT_EQ(Find(kFindAny).texts.size(), 5u);
+
+  LONG findType = kFindSubject;
+  zel::UniqueBstr subjectText(SysAllocString(L"Second Token User"));
+  BSTR subject = subjectText.Get();
+  Variant found;
+  ASSERT_EQ(Call(4, {Ref(VT_I4, &findType), Ref(VT_BSTR, &subject)}, &found.v), S_OK);
+  ASSERT_EQ(found.v.vt, VT_ARRAY | VT_VARIANT);
+  LONG upper = -1;
+  SafeArrayGetUBound(found.v.parray, 1, &upper);
+  EXPECT_EQ(upper, 0);
+  LONG first = 0;
+  Variant entry;
+  SafeArrayGetElement(found.v.parray, &first, &entry.v);
+  EXPECT_EQ(zel::FromWide(entry.v.bstrVal), "1,C=CN, O=Example, CN=Second Token User");
+
+  ASSERT_EQ(Find(kFindAny).texts.size(), 5u);
+  for (LONG i = 0; i < 5; ++i) {
+    LONG index = i;
+    Variant byNumber, byVariant;
+    ASSERT_EQ(Call(5, {Ref(VT_I4, &index)}, &byNumber.v), S_OK);
+    Variant inner(i);
+    ASSERT_EQ(Call(5, {Ref(VT_VARIANT, &inner.v)}, &byVariant.v), S_OK);
+    EXPECT_EQ(zel::FromWide(byNumber.v.bstrVal), Export(i));
+    EXPECT_EQ(zel::FromWide(byVariant.v.bstrVal), Export(i));
+  }
+}
+
 TEST_F(StoreObject, GivesEmptyTextOutsideTheList) {
   ASSERT_EQ(Open(L"My"), S_OK);
   ASSERT_EQ(Find(kFindAny).texts.size(), 5u);
@@ -229,9 +283,21 @@ TEST_F(StoreObject, AnswersOnlyItsOwnInterfaces) {
   zel::ComPtr<IUnknown> unknown;
   EXPECT_EQ(store_->QueryInterface(IID_IDispatch, zel::ReceiveAs(unknown)), S_OK);
   EXPECT_EQ(store_->QueryInterface(IID_IPersist, zel::ReceiveAs(unknown)), E_NOINTERFACE);
-  zel::ComPtr<IUnknown> safety;
-  const IID objectSafety = {0xCB5BDC81, 0x93C1, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
-  EXPECT_EQ(store_->QueryInterface(objectSafety, zel::ReceiveAs(safety)), E_NOINTERFACE);
+  EXPECT_EQ(store_->QueryInterface(IID_IOleObject, zel::ReceiveAs(unknown)), E_NOINTERFACE);
+}
+
+// Without a page the object is as safe as its categories say; the answers
+// for a page are the site lock's (site_lock_test.cpp).
+TEST_F(StoreObject, IsSafeForScriptingWithoutASite) {
+  zel::ComPtr<IObjectSafety> safety;
+  ASSERT_EQ(store_->QueryInterface(IID_IObjectSafety, zel::ReceiveAs(safety)), S_OK);
+  DWORD supported = 0, enabled = 0;
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled), S_OK);
+  EXPECT_EQ(supported, 3u);
+  EXPECT_EQ(enabled, 3u);
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IPersist, &supported, &enabled), E_NOINTERFACE);
+  EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), S_OK);
+  EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 4, 4), E_FAIL);
 }
 
 TEST_F(StoreObject, ServesDispatchFromTheTypeLibrary) {

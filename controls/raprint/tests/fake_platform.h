@@ -57,6 +57,9 @@ class FakePlatform : public zel::raprint::RaPlatform {
   int liveLibraries = 0;
   static constexpr unsigned long kMissingFileError = 126;
   static constexpr unsigned long kMissingExportError = 127;
+  std::vector<std::string> cspImages;
+  std::string systemFolder = "C:\\WINDOWS\\system32\\";
+  std::string moduleFolder = "C:\\Program Files\\RA\\";
   // Other services.
   bool guidWorks = true;
   uint32_t nextGuidField = 0x0012ABCD;
@@ -76,6 +79,9 @@ class FakePlatform : public zel::raprint::RaPlatform {
   std::string Today() override { return today; }
   std::unique_ptr<zel::raprint::RegistryKey> OpenVendorRoot() override;
   std::unique_ptr<zel::raprint::VendorLibrary> LoadVendorLibrary(const std::string& path, unsigned long& error) override;
+  std::vector<std::string> RegisteredCspImages() override { return cspImages; }
+  std::string SystemFolder() override { return systemFolder; }
+  std::string ModuleFolder() override { return moduleFolder; }
   PrintStart StartPrintJob(const std::string& documentName) override;
   void DrawTextAt(int x, int y, const std::string& text) override { drawings.push_back({x, y, text}); }
   void EndPrintJob() override { ++endedJobs; }

@@ -295,8 +295,10 @@ class RenewPin : public MediaMembers, public ::testing::WithParamInterface<Renew
 TEST_P(RenewPin, UnblocksThroughTheLibraryOfTheCardType) {
   const RenewCase& c = GetParam();
   const std::string provider = "C:\\vendors\\provider.dll";
+  platform_.cspImages = {provider};
   const char* exports[] = {"unlockpin", "PINUnblock", "?UnblkPIN@@YAHPAD0@Z"};
-  const std::string files[] = {provider, "GPKPin.dll", "UnblkPIN.dll"};
+  const std::string files[] = {provider, platform_.systemFolder + "GPKPin.dll",
+                               platform_.systemFolder + "UnblkPIN.dll"};
   for (int type = 0; type < 3; ++type) {
     if (c.libraryPresent) platform_.libraries[files[type]] = {};
     if (c.libraryPresent && c.exportPresent) platform_.libraries[files[type]][exports[type]] = UnblockFunction();
@@ -325,6 +327,65 @@ TEST_P(RenewPin, UnblocksThroughTheLibraryOfTheCardType) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RenewPin, ::testing::ValuesIn(kRenewCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The provider name only selects a registered library; whatever it names
+// otherwise is never loaded.
+struct ProviderCase {
+  const char* name;
+  std::string providerName;
+  std::string loaded;  // empty: nothing is loaded
+};
+
+const std::string kCspImage = "C:\\Program Files\\Vendor\\csp_unblock.dll";
+
+const ProviderCase kProviderCases[] = {
+    {"CspImageByFileName", "csp_unblock.dll", kCspImage},
+    {"CspImageByPath", "C:\\PROGRAM FILES\\Vendor\\csp_unblock.dll", kCspImage},
+    {"VendorLibraryByFileName", "hard_a.dll", kHardA},
+    {"Unc", "\\\\host\\share\\csp_unblock.dll", ""},
+    {"Url", "http://evil.test/csp_unblock.dll", ""},
+    {"RelativeWithFolder", "Vendor\\csp_unblock.dll", ""},
+    {"UnregisteredPath", "C:\\Temp\\csp_unblock.dll", ""},
+    {"UnregisteredFileName", "evil.dll", ""},
+};
+
+class ProviderLibrary : public MediaMembers, public ::testing::WithParamInterface<ProviderCase> {};
+
+TEST_P(ProviderLibrary, IsLoadedOnlyFromARegisteredPlace) {
+  const ProviderCase& c = GetParam();
+  platform_.cspImages = {kCspImage};
+  for (const std::string& path : {kCspImage, kHardA, std::string("C:\\Temp\\csp_unblock.dll"),
+                                  std::string("\\\\host\\share\\csp_unblock.dll"), c.providerName}) {
+    platform_.libraries[path]["unlockpin"] = UnblockFunction();
+  }
+  ASSERT_TRUE(control_.SetProviderName(c.providerName));
+  Unblock().result = 0;
+  const bool succeeded = control_.RenewPin(std::string("UNLOCK"), 0);
+  EXPECT_EQ(succeeded, !c.loaded.empty());
+  EXPECT_EQ(platform_.loaded, c.loaded.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.loaded});
+  if (c.loaded.empty()) {
+    EXPECT_EQ(control_.ErrorNo(), kRenewPinFailed);
+    EXPECT_EQ(platform_.messages, ErrorBox(kMsgCannotLoadDriver));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProviderLibrary, ::testing::ValuesIn(kProviderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MediaMembers, FixedUnblockLibrariesComeFromTheSystemFolderThenTheControlsFolder) {
+  const std::string inModuleFolder = platform_.moduleFolder + "GPKPin.dll";
+  platform_.libraries["GPKPin.dll"]["PINUnblock"] = UnblockFunction();
+  platform_.libraries[inModuleFolder]["PINUnblock"] = UnblockFunction();
+  Unblock().result = 1;
+  EXPECT_TRUE(control_.RenewPin(std::string("UNLOCK"), 1));
+  EXPECT_EQ(platform_.loaded,
+            (std::vector<std::string>{platform_.systemFolder + "GPKPin.dll", inModuleFolder}));
+  platform_.loaded.clear();
+  platform_.libraries.erase(inModuleFolder);
+  EXPECT_FALSE(control_.RenewPin(std::string("UNLOCK"), 1));
+  EXPECT_EQ(platform_.loaded.size(), 2u);
+  EXPECT_EQ(control_.ErrorNo(), kRenewPinFailed);
+}
 
 TEST_F(MediaMembers, RenewPinWithoutUnlockPinFailsWithItsOwnNumber) {
   EXPECT_FALSE(control_.RenewPin(std::nullopt, 1));

@@ -2,6 +2,7 @@
 // surface as a page reaches it.
 #include <windows.h>
 #include <objsafe.h>
+#include <olectl.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ const std::string kClass = "CLSID\\{5DA34F59-FBFF-4666-99F5-599CD7B9A640}";
 std::string ValueOf(const std::string& path, const std::string& name = "") {
   return zel_com_testing::ClassesRootValue(path, name, "<no value>");
 }
-
-std::string SarvexPath() { return BinPath("Sarvex.dll"); }
 
 using ValueCase = zel_com_testing::RegistryValueCase;
 
@@ -52,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{kClass + "\\TypeLib", "", "{B2F62E21-F0DF-46C1-A547-456C1672E3B5}"},
                       ValueCase{kClass + "\\Version", "", "1.0"},
                       ValueCase{"TypeLib\\{B2F62E21-F0DF-46C1-A547-456C1672E3B5}\\1.0", "", "Sarvex 1.0 Type Library"},
+                      ValueCase{"TypeLib\\{B2F62E21-F0DF-46C1-A547-456C1672E3B5}\\1.0\\409\\win32", "", "%MODULE%"},
+                      ValueCase{"TypeLib\\{B2F62E21-F0DF-46C1-A547-456C1672E3B5}\\1.0\\0\\win32", "", "%MODULE%"},
                       ValueCase{"Interface\\{07C8BC86-7C22-4A7C-8838-5539D45E46C5}", "", "Ictl4RA"}));
 
 class ComSurface : public ::testing::Test {
@@ -155,6 +156,38 @@ TEST_F(ComSurface, DrawsTheFrameAndCaption) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+
+// Without property pages the control neither lists nor carries out the
+// properties verb.
+TEST_F(ComSurface, HasNoPropertiesVerb) {
+  zel::ComPtr<IOleObject> object;
+  ASSERT_EQ(NewControl()->QueryInterface(IID_IOleObject, zel::ReceiveAs(object)), S_OK);
+  zel::ComPtr<IEnumOLEVERB> verbs;
+  // No verbs registered: the platform reports it as missing verbs or key.
+  EXPECT_TRUE(FAILED(object->EnumVerbs(verbs.Receive())));
+  EXPECT_EQ(object->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
+}
+
+// With no entry of the type library for the user's locale, the class
+// information comes from the module itself.
+TEST_F(ComSurface, ClassInfoWithoutARegisteredTypeLibrary) {
+  const std::string version = "TypeLib\\{B2F62E21-F0DF-46C1-A547-456C1672E3B5}\\1.0\\";
+  for (const char* locale : {"409", "0"}) {
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, (version + locale + "\\win32").c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, (version + locale).c_str()), ERROR_SUCCESS);
+  }
+  zel::ComPtr<IProvideClassInfo> provider;
+  ASSERT_EQ(NewControl()->QueryInterface(IID_IProvideClassInfo, zel::ReceiveAs(provider)), S_OK);
+  zel::ComPtr<ITypeInfo> info;
+  EXPECT_EQ(provider->GetClassInfo(info.Receive()), S_OK);
+  if (info) {
+    TYPEATTR* attributes = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+    EXPECT_EQ(attributes->guid, CLSID_ctl4RA);
+    info->ReleaseTypeAttr(attributes);
+  }
+  EXPECT_TRUE(Regsvr32(false));
 }
 
 TEST_F(ComSurface, UnregisteringRemovesTheClassAndItsProgIds) {

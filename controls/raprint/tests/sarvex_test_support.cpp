@@ -9,6 +9,7 @@ namespace sarvex_testing {
 namespace {
 
 constexpr char kVendorKey[] = "SOFTWARE\\Pruvana\\CertDllConfig";
+constexpr char kCspKey[] = "SOFTWARE\\Microsoft\\Cryptography\\Defaults\\Provider\\";
 constexpr char kAnswerNames[][16] = {"MEDIAID",     "CSPNAME",      "DEVICESN",    "CERTCSPNAME", "SIZE_RESULT",
                                      "FILL_RESULT", "LISTNUM",      "CARD_RESULT", "CHECK_RESULT", "RESULT",
                                      "CALLS",       "CALL_LOG"};
@@ -33,9 +34,21 @@ std::string StaticTexts(HWND box) {
 
 std::string BinPath(const std::string& name) { return zel_testing::ThisProgramDirectory() + name; }
 
-bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(BinPath("Sarvex.dll"), unregister); }
+std::string SarvexPath() { return BinPath("test_sites\\Sarvex.dll"); }
+
+bool Regsvr32(bool unregister) { return zel_com_testing::Regsvr32(SarvexPath(), unregister); }
 
 void RemoveVendorKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendorKey); }
+
+void RegisterCsp(const std::string& name, const std::string& imagePath) {
+  zel::UniqueRegKey key;
+  const std::string path = kCspKey + name;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
+  RegSetValueExA(key.Get(), "Image Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(imagePath.c_str()),
+                 static_cast<DWORD>(imagePath.size() + 1));
+}
+
+void RemoveCsp(const std::string& name) { RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kCspKey + name).c_str()); }
 
 void CreateEmptyVendorKey() {
   RemoveVendorKey();

@@ -16,7 +16,9 @@
 namespace sarvex_testing {
 
 std::string BinPath(const std::string& name);
-// regsvr32 [/u] /s Sarvex.dll; true when it exits with 0.
+// The tests' copy of the module, built with the test sites.
+std::string SarvexPath();
+// regsvr32 [/u] /s of that copy; true when it exits with 0.
 bool Regsvr32(bool unregister);
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Pruvana\CertDllConfig.
@@ -30,6 +32,11 @@ struct VendorEntry {
   std::string edition;   // empty: value absent
 };
 void SetVendors(const std::vector<VendorEntry>& vendors);
+
+// A CSP under HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Cryptography\Defaults\Provider
+// whose "Image Path" is `imagePath`; removed again by RemoveCsp.
+void RegisterCsp(const std::string& name, const std::string& imagePath);
+void RemoveCsp(const std::string& name);
 
 // A stand-in's answers and calls (see testing/card_vendors).
 void SetAnswer(const std::string& stem, const std::string& name, const std::string& value);

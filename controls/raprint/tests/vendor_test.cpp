@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/win/text.h"
 #include "controls/raprint/tests/sarvex_test_support.h"
 
 namespace {
@@ -135,10 +136,30 @@ struct RenewCase {
   bool succeeds;
 };
 
-class RenewPin : public VendorBinding, public ::testing::WithParamInterface<RenewCase> {};
+constexpr char kTestCsp[] = "Zel Test Unblock CSP";
+const char* const kFixedUnblockLibraries[] = {"GPKPin.dll", "UnblkPIN.dll"};
+
+std::string BesideTheControl(const char* file) { return BinPath(std::string("test_sites\\") + file); }
+
+// The fixed unblock libraries beside the control, the provider library
+// registered as a CSP's image.
+class RenewPin : public VendorBinding, public ::testing::WithParamInterface<RenewCase> {
+ protected:
+  void SetUp() override {
+    VendorBinding::SetUp();
+    for (const char* file : kFixedUnblockLibraries) {
+      ASSERT_TRUE(CopyFileA(BinPath(std::string("pinlibs\\") + file).c_str(), BesideTheControl(file).c_str(), FALSE));
+    }
+    RegisterCsp(kTestCsp, BinPath("pinlibs\\pin_provider.dll"));
+  }
+  void TearDown() override {
+    for (const char* file : kFixedUnblockLibraries) DeleteFileA(BesideTheControl(file).c_str());
+    RemoveCsp(kTestCsp);
+    VendorBinding::TearDown();
+  }
+};
 
 TEST_P(RenewPin, UsesTheUnblockLibraryOfTheCardType) {
-  SetDllDirectoryA(BinPath("pinlibs").c_str());
   SetAnswer(GetParam().stem, "RESULT", GetParam().result);
   control_->put_ProviderName(Bstr(L"pin_provider.dll").Get());
   EXPECT_EQ(control_->renewPin(Bstr(L"UNLOCK").Get(), GetParam().cardType),
@@ -159,12 +180,69 @@ INSTANTIATE_TEST_SUITE_P(Types, RenewPin,
                                            RenewCase{1, "GPKPIN", "1", true}, RenewCase{1, "GPKPIN", "0", false},
                                            RenewCase{2, "UNBLKPIN", "0", true}, RenewCase{2, "UNBLKPIN", "2", false}));
 
+// A copy in the current folder or on the search path is not the library.
 TEST_F(VendorBinding, RenewPinWithoutItsLibraryCannotLoadTheDriver) {
+  char saved[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(BinPath("pinlibs").c_str()));
+  SetDllDirectoryA(BinPath("pinlibs").c_str());
   EXPECT_EQ(control_->renewPin(Bstr(L"UNLOCK").Get(), 1), S_FALSE);
+  SetCurrentDirectoryA(saved);
   EXPECT_EQ(ErrorNo(control_.Get()), -16);
   ExpectOneBox("错误", "无法加载所需驱动！");
+  EXPECT_EQ(Calls("GPKPIN"), "");
   EXPECT_EQ(control_->renewPin(Bstr(L"UNLOCK").Get(), 0), S_FALSE);
   ExpectOneBox("错误", "没有设置厂商");
+}
+
+// A provider name that is not a registered library loads nothing, whatever
+// it points at: the marker library would prove a load.
+struct ProviderCase {
+  const char* name;
+  std::function<std::string()> providerName;
+};
+
+class UnregisteredProvider : public VendorBinding, public ::testing::WithParamInterface<ProviderCase> {
+ protected:
+  void SetUp() override {
+    VendorBinding::SetUp();
+    DeleteFileA(Marker().c_str());
+  }
+  static std::string Marker() { return BinPath("marker_library.dll.loaded"); }
+};
+
+TEST_P(UnregisteredProvider, LoadsNothing) {
+  const std::wstring name = zel::ToWide(GetParam().providerName(), CP_ACP);
+  EXPECT_EQ(control_->put_ProviderName(Bstr(name.c_str()).Get()), S_OK);
+  EXPECT_EQ(control_->renewPin(Bstr(L"UNLOCK").Get(), 0), S_FALSE);
+  EXPECT_EQ(ErrorNo(control_.Get()), -16);
+  ExpectOneBox("错误", "无法加载所需驱动！");
+  EXPECT_EQ(GetFileAttributesA(Marker().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnregisteredProvider,
+    ::testing::Values(ProviderCase{"DevicePath", [] { return "\\\\?\\" + BinPath("marker_library.dll"); }},
+                      ProviderCase{"Unc", [] { return std::string("\\\\127.0.0.1\\share\\marker_library.dll"); }},
+                      ProviderCase{"Url", [] { return std::string("file:///") + BinPath("marker_library.dll"); }},
+                      ProviderCase{"RelativeWithFolder", [] { return std::string(".\\marker_library.dll"); }},
+                      ProviderCase{"UnregisteredPath", [] { return BinPath("marker_library.dll"); }},
+                      ProviderCase{"UnregisteredFileName", [] { return std::string("marker_library.dll"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same library registered as a CSP's image is used, by file name or by
+// its path in another letter case.
+TEST_F(UnregisteredProvider, ARegisteredCspImageIsUsed) {
+  RegisterCsp(kTestCsp, BinPath("marker_library.dll"));
+  for (const std::string& name : {std::string("marker_library.dll"), BinPath("MARKER_LIBRARY.DLL")}) {
+    DeleteFileA(Marker().c_str());
+    EXPECT_EQ(control_->put_ProviderName(Bstr(zel::ToWide(name, CP_ACP).c_str()).Get()), S_OK);
+    EXPECT_EQ(control_->renewPin(Bstr(L"UNLOCK").Get(), 0), S_OK) << name;
+    EXPECT_EQ(ErrorNo(control_.Get()), 0);
+    EXPECT_NE(GetFileAttributesA(Marker().c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  RemoveCsp(kTestCsp);
+  EXPECT_TRUE(boxes_.Seen().empty());
 }
 
 TEST_F(VendorBinding, AllMediaJoinsTheVendorsAndSkipsAMissingLibrary) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,23 +104,29 @@ TEST(PassThroughRequest, FillsTheScsiRequestAsTheTokenExpects) {
   EXPECT_EQ(buffer[48], 0);  // the sense area starts cleared
 }
 
+std::string TestMutexName(const char* purpose) {
+  return "Global\\SharedMemory_Mut_zel_test_" + std::string(purpose) + "_" + std::to_string(GetCurrentProcessId());
+}
+
+HANDLE HandleOf(const DeviceMutex& mutex) { return static_cast<const Win32DeviceMutex&>(mutex).Handle(); }
+
 TEST(DeviceLocks, CreatesTheMutexOpenToEveryoneWithALowIntegrityLabel) {
   Win32DeviceLocks locks(ReadOsVersionFacts());
-  std::string name = "Global\\SharedMemory_Mut_zel_test_" + std::to_string(GetCurrentProcessId());
-  OsHandle created = locks.OpenOrCreate(name);
-  ASSERT_NE(created, 0u);
+  std::string name = TestMutexName("label");
+  std::unique_ptr<DeviceMutex> created = locks.OpenOrCreate(name);
+  ASSERT_NE(created, nullptr);
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetSecurityInfo(reinterpret_cast<HANDLE>(created), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, &dacl, nullptr, &descriptor),
+  ASSERT_EQ(GetSecurityInfo(HandleOf(*created), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(dacl, nullptr);  // a null DACL: full access for everyone
   LocalFree(descriptor);
 
   // The low-integrity label with no-write-up.
   PACL sacl = nullptr;
-  ASSERT_EQ(GetSecurityInfo(reinterpret_cast<HANDLE>(created), SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr,
-                            nullptr, nullptr, &sacl, &descriptor),
+  ASSERT_EQ(GetSecurityInfo(HandleOf(*created), SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr,
+                            nullptr, &sacl, &descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(sacl, nullptr);
   void* ace = nullptr;
@@ -130,12 +137,71 @@ TEST(DeviceLocks, CreatesTheMutexOpenToEveryoneWithALowIntegrityLabel) {
   EXPECT_EQ(*GetSidSubAuthority(&label->SidStart, 0), static_cast<DWORD>(SECURITY_MANDATORY_LOW_RID));
   LocalFree(descriptor);
 
-  OsHandle opened = locks.OpenOrCreate(name);
-  ASSERT_NE(opened, 0u);
-  locks.Acquire(opened);
-  locks.Release(opened);
-  locks.Close(opened);
-  locks.Close(created);
+  std::unique_ptr<DeviceMutex> opened = locks.OpenOrCreate(name);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->Acquire(0));
+  opened->Release();
+}
+
+// Another thread of the test stands in for the middleware: it takes the
+// mutex, signals, and keeps it until told to let go (or ends holding it).
+struct Holder {
+  std::wstring name;
+  zel::UniqueHandle taken{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  zel::UniqueHandle letGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  bool release = true;
+};
+
+DWORD WINAPI HoldMutex_Thread(LPVOID parameter) {
+  auto* holder = static_cast<Holder*>(parameter);
+  zel::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, holder->name.c_str()));
+  if (!mutex || WaitForSingleObject(mutex.Get(), 5000) != WAIT_OBJECT_0) return 1;
+  SetEvent(holder->taken.Get());
+  WaitForSingleObject(holder->letGo.Get(), 10000);
+  if (holder->release) ReleaseMutex(mutex.Get());
+  return 0;
+}
+
+class HeldDeviceMutex : public ::testing::Test {
+ protected:
+  void Hold(bool release) {
+    holder.name = std::wstring(name.begin(), name.end());
+    holder.release = release;
+    thread.Reset(CreateThread(nullptr, 0, HoldMutex_Thread, &holder, 0, nullptr));
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(holder.taken.Get(), 5000), WAIT_OBJECT_0);
+  }
+  void LetGo() {
+    SetEvent(holder.letGo.Get());
+    ASSERT_EQ(WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
+  }
+  // The holder must be gone before the events it waits on.
+  void TearDown() override {
+    if (thread) LetGo();
+  }
+
+  Win32DeviceLocks locks{ReadOsVersionFacts()};
+  std::string name = TestMutexName("held");
+  std::unique_ptr<DeviceMutex> mutex = locks.OpenOrCreate(name);
+  Holder holder;
+  zel::UniqueHandle thread;
+};
+
+TEST_F(HeldDeviceMutex, TheWaitGivesUpAtItsTimeLimit) {
+  ASSERT_NE(mutex, nullptr);
+  Hold(true);
+  EXPECT_FALSE(mutex->Acquire(50));
+  LetGo();
+  EXPECT_TRUE(mutex->Acquire(5000));
+  mutex->Release();
+}
+
+TEST_F(HeldDeviceMutex, AnAbandonedMutexCountsAsAcquired) {
+  ASSERT_NE(mutex, nullptr);
+  Hold(false);
+  LetGo();
+  EXPECT_TRUE(mutex->Acquire(5000));
+  mutex->Release();
 }
 
 // The Winlogon value, written and removed by the test.

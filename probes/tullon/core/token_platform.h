@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace zel::tullon {
 
-// A file, pipe, mutex, smart-card context or card handle; 0 is none.
+// A file, pipe, smart-card context or card handle; 0 is none.
 using OsHandle = uintptr_t;
 
 enum class DeviceClass { kHid, kCdrom };
@@ -118,16 +119,23 @@ class UserFacts {
   virtual std::optional<std::string> AllocateCdroms() = 0;
 };
 
-// The machine-wide per-device mutexes shared with the token middleware.
+// One machine-wide per-device mutex, open; closed when it goes.
+class DeviceMutex {
+ public:
+  virtual ~DeviceMutex() = default;
+  // Waits at most timeoutMs; true when the mutex is ours (an abandoned
+  // mutex counts as ours).
+  virtual bool Acquire(uint32_t timeoutMs) = 0;
+  virtual void Release() = 0;
+};
+
+// The per-device mutexes shared with the token middleware.
 class DeviceLocks {
  public:
   virtual ~DeviceLocks() = default;
   // Opens the named mutex, or creates it open to every user and to
-  // low-integrity processes; 0 when neither works.
-  virtual OsHandle OpenOrCreate(const std::string& name) = 0;
-  virtual void Acquire(OsHandle lock) = 0;  // no time limit
-  virtual void Release(OsHandle lock) = 0;
-  virtual void Close(OsHandle lock) = 0;
+  // low-integrity processes; null when neither works.
+  virtual std::unique_ptr<DeviceMutex> OpenOrCreate(const std::string& name) = 0;
 };
 
 class Clock {

@@ -7,6 +7,7 @@
 
 #include "probes/common/result_text.h"
 #include "probes/tullon/core/apdu_dialogue.h"
+#include "probes/tullon/core/device_lock.h"
 #include "probes/tullon/core/multi_string.h"
 
 namespace zel::tullon {
@@ -20,18 +21,11 @@ constexpr char kMutexNamePrefix[] = "Global\\SharedMemory_Mut_";
 std::string DeviceMutexName(const std::string& deviceName) { return kMutexNamePrefix + DeviceNameSuffix(deviceName); }
 
 std::optional<std::string> TokenProbe::IdentifyUnderLock(const char* name) {
-  DeviceLocks& locks = platform_.locks;
-  OsHandle lock = locks.OpenOrCreate(DeviceMutexName(name));
-  if (lock == 0) return std::nullopt;
-  locks.Acquire(lock);
-  std::optional<std::string> typeCode;
-  TokenDevice device;
-  if (slots_.OpenByName(name, &device) == kOk) typeCode = ReadTypeCodeText(device);
-  // A failed open may still hold a smart-card context.
-  if (device.transport != nullptr) device.transport->Close(&device);
-  locks.Release(lock);
-  locks.Close(lock);
-  return typeCode;
+  DeviceLock lock(platform_.locks, DeviceMutexName(name), kDeviceLockWaitMs);
+  if (!lock.Held()) return std::nullopt;
+  OpenedDevice device;
+  if (slots_.OpenByName(name, &device.record) != kOk) return std::nullopt;
+  return ReadTypeCodeText(device.record);
 }
 
 const char* TokenProbe::CountTokens() {

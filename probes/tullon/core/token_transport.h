@@ -31,4 +31,18 @@ class TokenTransport {
   virtual void Close(TokenDevice* device) = 0;
 };
 
+// A device record closed through its transport when it goes, whichever way
+// the dialogue ends; a failed open may still hold a smart-card context.
+class OpenedDevice {
+ public:
+  OpenedDevice() = default;
+  ~OpenedDevice() {
+    if (record.transport != nullptr) record.transport->Close(&record);
+  }
+  OpenedDevice(const OpenedDevice&) = delete;
+  OpenedDevice& operator=(const OpenedDevice&) = delete;
+
+  TokenDevice record;
+};
+
 }  // namespace zel::tullon

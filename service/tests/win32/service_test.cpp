@@ -15,6 +15,7 @@
 #include "envelope/quillon.h"
 #include "service/log_format.h"
 #include "service/log_reader/log_decoder.h"
+#include "service/pipe_message.h"
 #include "service/service_log_win32.h"
 #include "service/service_names.h"
 #include "service/tests/win32/service_driver.h"
@@ -59,6 +60,28 @@ bool WaitForEither(size_t from, const char* tag, const std::string& message, con
 void SendRaw(const std::string& text) {
   ProcessResult sent = RunProgram("assistant_peer.exe", "--raw " + Quoted(text));
   ASSERT_EQ(sent.exitCode, 0u) << text;
+}
+
+// Opens the service pipe as a client, retrying while it is busy as the
+// peers do.
+zel::UniqueHandle ConnectToThePipe() {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kLineTimeoutMs) {
+    zel::UniqueHandle pipe(
+        CreateFileA(ostrel::ServicePipeName().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (pipe) return pipe;
+    Sleep(50);
+  }
+  return zel::UniqueHandle();
+}
+
+// The index of the first line from `from` on with that tag and message.
+size_t IndexOf(const std::vector<std::string>& lines, size_t from, const std::string& tag,
+               const std::string& message) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (Body(lines[i]) == Expected(tag, message)) return i;
+  }
+  return lines.size();
 }
 
 size_t CountRequests(const std::string& pathPrefix) {
@@ -138,17 +161,14 @@ class OstrelService : public ::testing::Test {
     ASSERT_TRUE(WaitForLine(0, "MSG", "Service started."));
   }
 
-  // Clears the fetched flag the way the service does: a failed relay. Wine
-  // now and then reads a reset connection as an empty answer, so the relay
-  // is repeated until one fails.
+  // Clears the fetched flag the way the service does: a failed relay. The
+  // relay meets an endless answer, which always fails (a reset connection
+  // is now and then read by Wine as an empty answer).
   void ForgetConfiguration() {
-    SetServerAnswers(R"({"3": {"action": "drop"}})");
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const size_t from = LogLines().size();
-      Send(ostrel::kResultData, "forget");
-      if (WaitForEither(from, "MSG", kUploadFailed, kUploadSucceeded)) return;
-    }
-    FAIL() << "no relay failed";
+    SetServerAnswers(R"({"3": {"action": "endless"}})");
+    const size_t from = LogLines().size();
+    Send(ostrel::kResultData, "forget");
+    ASSERT_TRUE(WaitForEither(from, "MSG", kUploadFailed, kUploadSucceeded)) << "the relay did not fail";
   }
 
   // A fresh fetch with the given answer to request type 1; returns the
@@ -324,6 +344,67 @@ TEST_F(OstrelService, TakesPipeMessagesAsThePeersWriteThem) {
   EXPECT_EQ(CountLines(lines, from, "strData", "lower"), 1u);
 }
 
+TEST_F(OstrelService, AClientThatWritesNothingIsDisconnectedAndTheNextOneServed) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  zel::UniqueHandle silent = ConnectToThePipe();
+  ASSERT_TRUE(silent);
+  // The peer retries while the silent client holds the one instance; the
+  // relay must still be logged within the usual wait.
+  Relay(ostrel::kResultData, "after the silent client");
+  const std::vector<std::string> lines = LogLines();
+  const size_t dropped = IndexOf(lines, from, "PipeClientSilent", "a client wrote nothing within 5000 ms");
+  const size_t relayed = IndexOf(lines, from, "strData", "after the silent client");
+  ASSERT_LT(dropped, lines.size());
+  ASSERT_LT(relayed, lines.size());
+  EXPECT_LT(dropped, relayed);
+}
+
+// A message of `size` bytes relaying `fill` characters.
+std::string MessageOfSize(size_t size, char fill) {
+  const size_t frame = ostrel::ServiceCommandMessage(ostrel::kResultData, "").size();
+  return ostrel::ServiceCommandMessage(ostrel::kResultData, std::string(size - frame, fill));
+}
+
+TEST_F(OstrelService, AMessageUpToTheReadLimitRunsALongerOneIsDroppedNotRunTruncated) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  const std::string fits = MessageOfSize(ostrel::kPipeReadLimit, 'k');
+  const std::string tooLong = MessageOfSize(2000, 'd');
+  ASSERT_EQ(tooLong.size(), 2000u);
+  EXPECT_TRUE(RunProgram("assistant_peer.exe", "--raw " + Quoted(tooLong)).finished);
+  const std::string fitsData = fits.substr(fits.find("||") + 2);
+  SendRaw(fits);
+  ASSERT_TRUE(WaitForLine(from, "strData", fitsData));
+  ASSERT_TRUE(WaitForLine(from, "MSG", kUploadSucceeded, 2));  // the fetch's relay and this one
+  Relay(ostrel::kResultData, "after the long message");
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(CountLines(lines, from, "PipeMessageTooLong", "a message longer than 1024 bytes was dropped"), 1u);
+  // The fetch, the message that fits and the last relay.
+  EXPECT_EQ(CountLines(lines, from, "DoCmd", ostrel::kResultData), 3u);
+  EXPECT_EQ(CountLines(lines, from, "strData", fitsData), 1u);
+  EXPECT_EQ(CountLines(lines, from, "strData", "after the long message"), 1u);
+  EXPECT_TRUE(std::none_of(lines.begin() + std::min(from, lines.size()), lines.end(), [](const std::string& l) {
+    return Body(l).compare(0, 12, "strData== dd") == 0;
+  }));
+}
+
+TEST_F(OstrelService, LineBreaksInPipeDataShowAsEscapesAndForgeNoLine) {
+  const size_t from = FetchWith(R"({"update": 1})");
+  const std::string forged = "x\r\n2013-04-02 09:15:07 ==MSG== forged";
+  {
+    zel::UniqueHandle client = ConnectToThePipe();
+    ASSERT_TRUE(client);
+    const std::string message = ostrel::ServiceCommandMessage(ostrel::kResultData, forged);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(client.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
+  }
+  ASSERT_TRUE(WaitForLine(from, "strData", "x\\r\\n2013-04-02 09:15:07 ==MSG== forged"));
+  EXPECT_EQ(CountLines(LogLines(), from, "MSG", "forged"), 0u);
+  const ProcessResult reader = RunProgram("zel_log_reader.exe", Quoted(LogPath()));
+  EXPECT_TRUE(reader.finished);
+  EXPECT_NE(reader.output.find("==strData== x\\r\\n2013-04-02 09:15:07 ==MSG== forged\r\n"), std::string::npos);
+  EXPECT_EQ(reader.output.find("\r\n2013-04-02 09:15:07 ==MSG== forged"), std::string::npos);
+}
+
 TEST_F(OstrelService, EveryLineReadsBackAsOneStreamPerSegment) {
   const ostrel::DecodedLog log = ostrel::DecodeLog(ReadWholeFile(LogPath()));
   EXPECT_TRUE(log.complete) << log.problem << " at " << log.stopOffset;
@@ -386,6 +467,27 @@ TEST(OstrelLog, KeepsTheLinesOfSeveralThreadsInOrderUnderTheNamedMutex) {
   DeleteFileA(log.path().c_str());
 }
 
+TEST(OstrelLog, AFileHeldOpenElsewhereIsNotTakenForAMissingOne) {
+  ostrel::ServiceLog& log = ostrel::TheServiceLog();
+  DeleteFileA(log.path().c_str());
+  log.LogStart();
+  log.LogWrite("before", "MSG");
+  {
+    zel::UniqueHandle held(CreateFileA(log.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    log.LogWrite("while held", "MSG");  // cannot be written: lost, the stream unchanged
+  }
+  log.LogWrite("after", "MSG");
+  const ostrel::DecodedLog decoded = ostrel::DecodeLog(ReadWholeFile(log.path()));
+  EXPECT_TRUE(decoded.complete) << decoded.problem;
+  EXPECT_EQ(decoded.segments.size(), 1u);
+  const std::vector<std::string> lines = ostrel::LogLines(decoded);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[0]), Expected("MSG", "before"));
+  EXPECT_EQ(Body(lines[1]), Expected("MSG", "after"));
+  DeleteFileA(log.path().c_str());
+}
+
 TEST(OstrelLog, TheReaderPrintsThePlainLinesAndSaysWhereADamagedFileStops) {
   ostrel::ServiceLog& log = ostrel::TheServiceLog();
   DeleteFileA(log.path().c_str());
@@ -410,6 +512,35 @@ TEST(OstrelLog, TheReaderPrintsThePlainLinesAndSaysWhereADamagedFileStops) {
   EXPECT_NE(cut.output.find("stopped at offset " + std::to_string(stop) + ": the last line is incomplete"),
             std::string::npos)
       << cut.output;
+  DeleteFileA(log.path().c_str());
+}
+
+TEST(OstrelLog, TheReaderSkipsADamagedSegmentSaysSoAndReadsOn) {
+  ostrel::ServiceLog& log = ostrel::TheServiceLog();
+  DeleteFileA(log.path().c_str());
+  log.LogStart();
+  log.LogWrite("first start", "MSG");
+  const size_t second = ReadWholeFile(log.path()).size();
+  log.LogStart();
+  log.LogWrite("second start", "MSG");
+  const size_t third = ReadWholeFile(log.path()).size();
+  log.LogStart();
+  log.LogWrite("third start", "MSG");
+  std::string bytes = ReadWholeFile(log.path());
+  bytes[second + ostrel::kLogMarkerSize] ^= 0x21;
+  WriteWholeFile(log.path(), bytes);
+
+  ProcessResult read = RunProgram("zel_log_reader.exe", Quoted(log.path()));
+  EXPECT_EQ(read.exitCode, 2u);
+  const size_t first = read.output.find("==MSG== first start\r\n");
+  const size_t skipped = read.output.find("skipped " + std::to_string(third - second - ostrel::kLogMarkerSize) +
+                                          " bytes at offset " + std::to_string(second + ostrel::kLogMarkerSize) +
+                                          ": the segment does not decipher to log lines");
+  const size_t last = read.output.find("==MSG== third start\r\n");
+  EXPECT_LT(first, skipped) << read.output;
+  EXPECT_LT(skipped, last) << read.output;
+  EXPECT_NE(last, std::string::npos) << read.output;
+  EXPECT_EQ(read.output.find("second start"), std::string::npos);
   DeleteFileA(log.path().c_str());
 }
 

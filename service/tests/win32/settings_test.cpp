@@ -84,6 +84,37 @@ TEST_F(SettingsTest, StoredValuesAreReadAndATooLongTextKeepsItsDefault) {
   EXPECT_EQ(ReadInstallPath(kName), std::string(259, 'p'));
 }
 
+struct StoredNumberCase {
+  std::string bytes;
+  uint32_t autoUpdate;
+  uint32_t updateTimeCycle;
+};
+
+class StoredNumber : public SettingsTest, public ::testing::WithParamInterface<StoredNumberCase> {};
+
+TEST_P(StoredNumber, IsReadAsTheBytesGiven) {
+  zel::UniqueRegKey key = CreateKey();
+  const std::string& bytes = GetParam().bytes;
+  for (const char* name : {"AutoUpdate", "UpdateTimeCycle"}) {
+    RegSetValueExA(key.Get(), name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
+                   static_cast<DWORD>(bytes.size()));
+  }
+  UpdateSettings settings;
+  ASSERT_TRUE(ReadUpdateSettings(kName, &settings));
+  EXPECT_EQ(settings.autoUpdate, GetParam().autoUpdate);
+  EXPECT_EQ(settings.updateTimeCycle, GetParam().updateTimeCycle);
+}
+
+// Longer than four bytes does not fit the read and keeps the defaults
+// (1 and 0).
+INSTANTIATE_TEST_SUITE_P(Cases, StoredNumber,
+                         ::testing::Values(StoredNumberCase{std::string(1, '\0'), 0, 0},
+                                           StoredNumberCase{"\x07", 7, 7},
+                                           StoredNumberCase{"\x07\x01", 263, 263},
+                                           StoredNumberCase{"", 0, 0},
+                                           StoredNumberCase{std::string("\x05\0\0\0", 4), 5, 5},
+                                           StoredNumberCase{std::string(8, '\0'), 1, 0}));
+
 TEST_F(SettingsTest, AMissingKeyIsNeverCreated) {
   UpdateSettings settings;
   EXPECT_FALSE(ReadUpdateSettings(kName, &settings));

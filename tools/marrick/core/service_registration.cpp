@@ -24,7 +24,7 @@ int Install(const std::vector<std::string>& args, ServiceManager& manager, Envir
     environment.Print(message::kAlreadyRegistered);
     return kSuccess;
   }
-  if (!manager.Create(path)) {
+  if (!manager.Create(QuotedCommand(path))) {
     environment.Print(message::kCreateFailed);
     return kFailure;
   }
@@ -68,6 +68,8 @@ std::string ResolveServicePath(const std::string& moduleDirectory, const std::st
   std::string path = given.find(':') == std::string::npos ? moduleDirectory + given : given;
   return path.size() < kMaxServicePath ? path : std::string();
 }
+
+std::string QuotedCommand(const std::string& path) { return '"' + path + '"'; }
 
 int Run(const std::vector<std::string>& args, ServiceManager& manager, Environment& environment) {
   if (args.empty()) {

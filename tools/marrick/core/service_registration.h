@@ -57,6 +57,11 @@ class Environment {
 // when the result would not fit MAX_PATH.
 std::string ResolveServicePath(const std::string& moduleDirectory, const std::string& given);
 
+// The binary path as the service manager stores it: quoted, so that a path
+// with blanks ("C:\Program Files\...") cannot be taken for a shorter program
+// followed by arguments.
+std::string QuotedCommand(const std::string& path);
+
 // Runs the tool for the arguments after the program name; returns the exit code.
 int Run(const std::vector<std::string>& args, ServiceManager& manager, Environment& environment);
 

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MarrickRun, InstallResolvesARelativePathAgainstTheToolFolder) {
   environment.files = {"Ostrel.exe"};
   EXPECT_EQ(Run({"-i", "Ostrel.exe"}), 0);
-  EXPECT_EQ(manager.createdPath, "C:\\Tools\\Ostrel.exe");
+  EXPECT_EQ(manager.createdPath, "\"C:\\Tools\\Ostrel.exe\"");
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "open", "create", "start"}));
   EXPECT_EQ(environment.output, "");
 }
@@ -103,7 +103,14 @@ TEST_F(MarrickRun, InstallResolvesARelativePathAgainstTheToolFolder) {
 TEST_F(MarrickRun, InstallKeepsAPathWithADrive) {
   environment.files = {"D:\\Bank\\Ostrel.exe"};
   EXPECT_EQ(Run({"-i", "D:\\Bank\\Ostrel.exe"}), 0);
-  EXPECT_EQ(manager.createdPath, "D:\\Bank\\Ostrel.exe");
+  EXPECT_EQ(manager.createdPath, "\"D:\\Bank\\Ostrel.exe\"");
+}
+
+TEST_F(MarrickRun, InstallQuotesAPathWithBlanks) {
+  environment.directory = "C:\\Program Files\\Velune\\";
+  environment.files = {"Ostrel.exe"};
+  EXPECT_EQ(Run({"-i", "Ostrel.exe"}), 0);
+  EXPECT_EQ(manager.createdPath, "\"C:\\Program Files\\Velune\\Ostrel.exe\"");
 }
 
 TEST_F(MarrickRun, InstallRefusesAPathLongerThanMaxPath) {
