@@ -95,7 +95,7 @@ class CAssistantUpdater {
   int32_t m_bDontBotherme = 0;
   UpdaterPaths m_paths;
   PeerSender m_peers;
-  // The download operation needs COM on this thread.
+  // Its creators get COM on their thread for the context's lifetime.
   zel::ComApartment m_com;
   // Necessary and optional list, each read once per run.
   std::optional<FileList> m_downloadedLists[2];

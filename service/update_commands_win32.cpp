@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "common/win/com_apartment.h"
 #include "common/win/unique_handle.h"
 #include "service/assistant_updater_win32.h"
 #include "service/http_client_win32.h"
@@ -89,17 +88,17 @@ void StartThread(UpdateServices& services, LPTHREAD_START_ROUTINE routine) {
 // that path, matches them.
 bool DownloadOneFile(UpdateServices& services, const std::string& installPath, const std::string& relative,
                      const std::string& remote, const std::string& local) {
-  const std::string temporary = DownloadTempPath(local);
-  if (!DownloadToFile(remote, temporary)) {
-    DeleteFileA(temporary.c_str());
-    return false;
-  }
   CXmlList installedList(ListTextToAnsi);
   installedList.Load(MakeUpdaterPaths("", installPath).installedList);
   std::string folder, fileName;
   SplitRelativePath(relative, &folder, &fileName);
   const FileListIndex installed(installedList);
   const ListEntry* entry = installed.Find(folder, fileName);
+  const std::string temporary = DownloadTempPath(local);
+  if (!DownloadToFile(remote, temporary, entry ? DownloadCapFor(*entry, kDownloadSizeCap) : kDownloadSizeCap)) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
   const std::string difference = entry ? CheckDownloadedFileAt(*entry, temporary) : std::string();
   if (!difference.empty()) {
     services.log.LogWrite(local + ": " + difference, "VerifyFailed");
@@ -143,7 +142,6 @@ void OnDownLoadFileCmd(UpdateServices& services, const std::string& data) {
   const std::string remote = services.config.Snapshot().downloadBase + "/" + data;
   services.log.LogWrite(local, "strLocalDownLoadFile");
   services.log.LogWrite(remote, "strRemoteFile");
-  const zel::ComApartment com;
   if (DownloadOneFile(services, installPath, data, remote, local)) {
     services.log.LogWrite(kDownloadSucceeded, "Msg");
     peers.SignalCmdResult(kDownLoadFileCmd, true);

@@ -238,7 +238,7 @@ bool CAssistantUpdater::ProcessFileList(bool necessary) {
       continue;
     }
     if (step.action != EntryAction::kFetch) continue;
-    if (!DownloadToFile(step.remote, step.target)) {
+    if (!DownloadToFile(step.remote, step.target, DownloadCapFor(step.entry, kDownloadSizeCap))) {
       m_log.LogWrite(step.target + step.remote, "Failed");
       result = false;
     } else if (IsWhatTheListSays(step.entry, step.target)) {

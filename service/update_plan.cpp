@@ -37,11 +37,13 @@ std::string JoinEntry(const std::string& root, const std::string& folder, const 
   return root + "\\" + folder + "\\" + name;
 }
 
+bool IsByteCount(const std::string& size) {
+  return !size.empty() && size.size() <= kMaxSizeDigits && AllDecimal(size);
+}
+
 std::string CheckSize(const std::string& expected, uint64_t actual) {
   if (expected.empty()) return std::string();
-  if (expected.size() > kMaxSizeDigits || !AllDecimal(expected)) {
-    return "Size \"" + expected + "\" is not a byte count";
-  }
+  if (!IsByteCount(expected)) return "Size \"" + expected + "\" is not a byte count";
   if (std::stoull(expected) == actual) return std::string();
   return "Size " + std::to_string(actual) + " where the list says " + expected;
 }
@@ -97,6 +99,10 @@ std::vector<PlannedEntry> PlanDownloads(const FileList& downloaded, const FileLi
 }
 
 bool HasIntegrity(const ListEntry& entry) { return !entry.size.empty() || !entry.sha256.empty(); }
+
+uint64_t DownloadCapFor(const ListEntry& entry, uint64_t fallback) {
+  return IsByteCount(entry.size) ? std::stoull(entry.size) : fallback;
+}
 
 std::string CheckDownloadedFile(const ListEntry& entry, const FileFacts& facts) {
   const std::string size = CheckSize(entry.size, facts.size);

@@ -3,6 +3,7 @@
 // where, and whether a downloaded file is the one its entry describes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ std::vector<PlannedEntry> PlanDownloads(const FileList& downloaded, const FileLi
                                         const DownloadPlanInput& input);
 
 bool HasIntegrity(const ListEntry& entry);
+// The most a download of the entry may bring: its "Size" when that is a
+// byte count, else the fallback.
+uint64_t DownloadCapFor(const ListEntry& entry, uint64_t fallback);
 // What differs between the entry's "Size" and "SHA256" and the file; empty
 // when nothing does. A malformed attribute never matches.
 std::string CheckDownloadedFile(const ListEntry& entry, const FileFacts& facts);

@@ -191,6 +191,17 @@ TEST(DownloadedFiles, OnDiskAreReadOnlyWhenTheEntryAsks) {
   EXPECT_EQ(CheckDownloadedFileAt(checked, "/nonexistent/a.txt"), "the file cannot be read");
 }
 
+TEST(DownloadCap, IsTheEntrysSizeWhenItIsAByteCount) {
+  const struct {
+    const char* size;
+    uint64_t cap;
+  } cases[] = {{"12", 12}, {"0", 0}, {"", 500}, {"-1", 500}, {"1e3", 500}, {"999999999999999999", 999999999999999999ull},
+               {"9999999999999999999", 500}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DownloadCapFor(ListEntry{"", "a", "1", c.size, ""}, 500), c.cap) << c.size;
+  }
+}
+
 TEST(SingleFilePath, SplitsIntoTheListsFolderAndName) {
   std::string folder, name;
   SplitRelativePath("a.txt", &folder, &name);

@@ -168,7 +168,7 @@ TEST_F(UpdateFiles, EntriesThatWouldLeaveTheFoldersAreNeverDownloaded) {
 }
 
 TEST_F(UpdateFiles, EntriesWithSizeAndSha256ComeOnlyWhenTheBytesMatch) {
-  Offered("b.txt", "tampered b");
+  Offered("b.txt", "tampered");
   OfferLists({EntryFor("", "a.txt", "2", "new a.txt"), EntryFor("", "b.txt", "2", "new b.txt"),
               {"", "new.txt", "1", "9", ""}, {"sub", "c.txt", "2", "", "not hex"}},
              {});
@@ -180,11 +180,12 @@ TEST_F(UpdateFiles, EntriesWithSizeAndSha256ComeOnlyWhenTheBytesMatch) {
   EXPECT_FALSE(Downloaded("new.txt"));
   EXPECT_FALSE(Downloaded("sub\\c.txt"));
   // An entry of the install folder itself is joined with an empty folder.
-  const std::string b = Download() + "\\\\b.txt: Size 10 where the list says 9, SHA256 " +
-                        ostrel::FactsOfBytes("tampered b").sha256 + " where the list says " +
+  const std::string b = Download() + "\\\\b.txt: Size 8 where the list says 9, SHA256 " +
+                        ostrel::FactsOfBytes("tampered").sha256 + " where the list says " +
                         ostrel::FactsOfBytes("new b.txt").sha256;
   EXPECT_TRUE(log_.Has("VerifyFailed", b));
-  EXPECT_TRUE(log_.Has("VerifyFailed", Download() + "\\\\new.txt: Size 11 where the list says 9"));
+  // Longer than its Size: the download itself stops at that many bytes.
+  EXPECT_TRUE(log_.Has("Failed", Download() + "\\\\new.txt" + HttpBase() + "/quenbar/files_test//new.txt"));
   EXPECT_TRUE(log_.Has("VerifyFailed", Download() + "\\sub\\c.txt: SHA256 \"not hex\" is not 64 hexadecimal digits"));
   EXPECT_TRUE(log_.Has("Success", HttpBase() + "/quenbar/files_test//a.txt"));
 }

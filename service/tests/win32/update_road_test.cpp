@@ -285,15 +285,21 @@ TEST_F(UpdateRoad, DownLoadFileCmdFetchesOneFileIntoTheInstallFolder) {
 
 TEST_F(UpdateRoad, DownLoadFileCmdReplacesAFileOnlyWithTheBytesTheInstalledListNames) {
   WriteWholeFile(Install() + "\\extra.txt", "installed extra");
-  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "another file")}));
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "another single file")}));
   EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "no");
   EXPECT_EQ(Installed("extra.txt"), "installed extra");
   EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
   EXPECT_EQ(CountLines(LogLines(), from_, "VerifyFailed",
-                       Install() + "\\extra.txt: Size 13 where the list says 12, SHA256 " +
+                       Install() + "\\extra.txt: Size 13 where the list says 19, SHA256 " +
                            ostrel::FactsOfBytes("a single file").sha256 + " where the list says " +
-                           ostrel::FactsOfBytes("another file").sha256),
+                           ostrel::FactsOfBytes("another single file").sha256),
             1u);
+
+  // Longer than the installed entry's Size: the download stops there.
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "short")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "no");
+  EXPECT_EQ(Installed("extra.txt"), "installed extra");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
 
   WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "a single file")}));
   EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "yes");
