@@ -1,6 +1,5 @@
 #include "service/assistant_updater_win32.h"
 
-#include <objbase.h>
 #include <wtsapi32.h>
 
 #include "service/settings_registry_win32.h"
@@ -23,11 +22,8 @@ CAssistantUpdater::CAssistantUpdater(LogSink& log, const std::string& assistantN
       m_strServerVersion(serverVersion),
       m_userToken(userToken()),
       m_paths(MakeUpdaterPaths(m_strServerUrl, m_strInstallPath)),
-      // The download operation needs COM on this thread.
-      m_comInitialised(SUCCEEDED(CoInitialize(nullptr))) {}
+      m_peers(log, assistantName) {}
 
-CAssistantUpdater::~CAssistantUpdater() {
-  if (m_comInitialised) CoUninitialize();
-}
+CAssistantUpdater::~CAssistantUpdater() = default;
 
 }  // namespace ostrel

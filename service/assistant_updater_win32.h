@@ -8,11 +8,15 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/win/com_apartment.h"
 #include "common/win/unique_handle.h"
 #include "service/file_list_index.h"
 #include "service/log_sink.h"
+#include "service/peer_sender_win32.h"
+#include "service/update_plan.h"
 #include "service/updater_paths.h"
 
 namespace ostrel {
@@ -20,18 +24,11 @@ namespace ostrel {
 // The primary token of the user at the active console, or null.
 HANDLE QueryConsoleUserToken();
 
+// A list's attribute text (UTF-8) in the system code page.
+std::string ListTextToAnsi(const std::string& utf8);
+
 // Is the path the file of a module loaded in this process (exact text).
 bool IsOwnModule(const std::string& path);
-
-// What a peer exchange asks for: the command, its data, what a missing
-// peer pipe means, and whether (and how long) to wait for the answer.
-struct PeerRequest {
-  const char* command;
-  std::string data;
-  bool resultWhenMissing;
-  bool wait;
-  DWORD timeoutMs;
-};
 
 class CAssistantUpdater {
  public:
@@ -80,9 +77,13 @@ class CAssistantUpdater {
   bool CallCostumLuaScript(const std::string& scriptName);
 
  private:
-  bool SendToPeer(const char* prefix, const char* missingText, const PeerRequest& request);
   bool DownloadLists();
-  bool FetchVerifiedList(const std::string& remote, const std::string& local);
+  bool FetchVerifiedList(const std::string& remote, const std::string& local, FileList* list);
+  bool IsListVersionAccepted(const std::string& local, const std::string& listVersion);
+  // The downloaded list of that kind as this context verified and parsed
+  // it; null (logged) when it does not verify or parse.
+  const FileList* DownloadedList(bool necessary);
+  bool IsWhatTheListSays(const ListEntry& entry, const std::string& target);
 
   LogSink& m_log;
   int32_t m_nUpdateMode;
@@ -93,7 +94,11 @@ class CAssistantUpdater {
   zel::UniqueHandle m_userToken;
   int32_t m_bDontBotherme = 0;
   UpdaterPaths m_paths;
-  bool m_comInitialised;
+  PeerSender m_peers;
+  // Its creators get COM on their thread for the context's lifetime.
+  zel::ComApartment m_com;
+  // Necessary and optional list, each read once per run.
+  std::optional<FileList> m_downloadedLists[2];
 };
 
 }  // namespace ostrel

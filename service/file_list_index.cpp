@@ -11,14 +11,21 @@ std::string FileListIndex::Key(const std::string& path, const std::string& fileN
   return key;
 }
 
-FileListIndex::FileListIndex(CXmlList& list) {
-  for (const ListEntry& entry : ReadListEntries(list)) digests_.emplace(Key(entry.path, entry.fileName), entry.digest);
+FileListIndex::FileListIndex(CXmlList& list) : FileListIndex(ReadListEntries(list)) {}
+
+FileListIndex::FileListIndex(const std::vector<ListEntry>& entries) {
+  for (const ListEntry& entry : entries) entries_.emplace(Key(entry.path, entry.fileName), entry);
+}
+
+const ListEntry* FileListIndex::Find(const std::string& path, const std::string& fileName) const {
+  const auto found = entries_.find(Key(path, fileName));
+  return found == entries_.end() ? nullptr : &found->second;
 }
 
 bool FileListIndex::IsFileChanged(const std::string& path, const std::string& fileName,
                                   const std::string& digest) const {
-  const auto found = digests_.find(Key(path, fileName));
-  return found == digests_.end() || found->second != digest;
+  const ListEntry* entry = Find(path, fileName);
+  return entry == nullptr || entry->digest != digest;
 }
 
 }  // namespace ostrel

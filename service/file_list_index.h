@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "service/xml_list.h"
 
@@ -13,19 +14,22 @@ namespace ostrel {
 class FileListIndex {
  public:
   FileListIndex() = default;
-  // Indexes the entries of a loaded list; the first entry of a folder and
-  // name in document order is the one that counts.
+  // Indexes the entries of a list; the first entry of a folder and name in
+  // document order is the one that counts.
   explicit FileListIndex(CXmlList& list);
+  explicit FileListIndex(const std::vector<ListEntry>& entries);
 
   // Does the list lack the entry (exact folder and name) or carry another
   // digest for it.
   bool IsFileChanged(const std::string& path, const std::string& fileName, const std::string& digest) const;
-  size_t size() const { return digests_.size(); }
+  // The entry of that folder and name; null when the list lacks it.
+  const ListEntry* Find(const std::string& path, const std::string& fileName) const;
+  size_t size() const { return entries_.size(); }
 
  private:
   static std::string Key(const std::string& path, const std::string& fileName);
 
-  std::unordered_map<std::string, std::string> digests_;
+  std::unordered_map<std::string, ListEntry> entries_;
 };
 
 }  // namespace ostrel

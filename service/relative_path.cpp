@@ -1,17 +1,37 @@
 #include "service/relative_path.h"
 
+#include <cctype>
+
 namespace ostrel {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Windows drops trailing dots and blanks from a component, so "..." and
-// ". ." would also name the parent.
-bool IsDotsOnly(const std::string& component) {
-  return component.find_first_not_of(". ") == std::string::npos;
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Windows drops a trailing dot or blank from a component, so "a." names
+// "a", and "..." and ". ." name the parent.
+bool EndsInDotOrBlank(const std::string& component) {
+  const char last = component.back();
+  return last == '.' || last == ' ';
 }
 
 }  // namespace
+
+bool IsDosDeviceName(const std::string& component) {
+  // The device wins whatever extension follows, and blanks before the dot
+  // are dropped: "con .txt" is the console.
+  std::string stem = Upper(component.substr(0, component.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$") {
+    return true;
+  }
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
 
 bool IsContainedRelativePath(const std::string& path) {
   if (path.empty() || path.find(':') != std::string::npos) return false;
@@ -20,7 +40,7 @@ bool IsContainedRelativePath(const std::string& path) {
     size_t end = begin;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     const std::string component = path.substr(begin, end - begin);
-    if (component.empty() || IsDotsOnly(component)) return false;
+    if (component.empty() || EndsInDotOrBlank(component) || IsDosDeviceName(component)) return false;
     if (end == path.size()) return true;
     begin = end + 1;
   }

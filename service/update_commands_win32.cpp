@@ -5,13 +5,16 @@
 #include "common/win/unique_handle.h"
 #include "service/assistant_updater_win32.h"
 #include "service/http_client_win32.h"
+#include "service/peer_sender_win32.h"
 #include "service/relative_path.h"
 #include "service/service_names.h"
+#include "service/settings_registry_win32.h"
+#include "service/update_plan.h"
+#include "service/xml_list.h"
 
 namespace ostrel {
 namespace {
 
-constexpr int32_t kHandlerUpdateMode = 1;
 constexpr DWORD kTimeAnswerTimeoutMs = 5000;
 constexpr DWORD kExitDone = 1;
 constexpr DWORD kExitFailed = 0;
@@ -80,6 +83,35 @@ void StartThread(UpdateServices& services, LPTHREAD_START_ROUTINE routine) {
   if (!thread) delete start;
 }
 
+// Into a file beside the target that takes the target's place only when it
+// is complete and, where the installed list gives "Size" or "SHA256" for
+// that path, matches them.
+bool DownloadOneFile(UpdateServices& services, const std::string& installPath, const std::string& relative,
+                     const std::string& remote, const std::string& local) {
+  CXmlList installedList(ListTextToAnsi);
+  installedList.Load(MakeUpdaterPaths("", installPath).installedList);
+  std::string folder, fileName;
+  SplitRelativePath(relative, &folder, &fileName);
+  const FileListIndex installed(installedList);
+  const ListEntry* entry = installed.Find(folder, fileName);
+  const std::string temporary = DownloadTempPath(local);
+  if (!DownloadToFile(remote, temporary, entry ? DownloadCapFor(*entry, kDownloadSizeCap) : kDownloadSizeCap)) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  const std::string difference = entry ? CheckDownloadedFileAt(*entry, temporary) : std::string();
+  if (!difference.empty()) {
+    services.log.LogWrite(local + ": " + difference, "VerifyFailed");
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  if (!MoveFileExA(temporary.c_str(), local.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DWORD WINAPI AutoUpdateOneAssistant_Thread(LPVOID start) { return RunThread(start, RunAuto); }
@@ -98,24 +130,25 @@ void OnAutoCheckNewVersionCmd(UpdateServices& services) {
 
 void OnDownLoadFileCmd(UpdateServices& services, const std::string& data) {
   services.log.LogWrite("begin DownLoadFileCmd", "DoCmd");
-  CAssistantUpdater updater(services.log, kAssistantName, "", kHandlerUpdateMode, "");
+  PeerSender peers(services.log, kAssistantName);
   // The service runs as LocalSystem: the file must land inside the install folder.
   if (!IsContainedRelativePath(data)) {
     services.log.LogWrite(data, "DownLoadFileRefused");
-    updater.SignalCmdResult(kDownLoadFileCmd, false);
+    peers.SignalCmdResult(kDownLoadFileCmd, false);
     return;
   }
-  const std::string local = updater.installPath() + "\\" + data;
+  const std::string installPath = ReadInstallPath(kAssistantName);
+  const std::string local = installPath + "\\" + data;
   const std::string remote = services.config.Snapshot().downloadBase + "/" + data;
   services.log.LogWrite(local, "strLocalDownLoadFile");
   services.log.LogWrite(remote, "strRemoteFile");
-  if (DownloadToFile(remote, local)) {
+  if (DownloadOneFile(services, installPath, data, remote, local)) {
     services.log.LogWrite(kDownloadSucceeded, "Msg");
-    updater.SignalCmdResult(kDownLoadFileCmd, true);
+    peers.SignalCmdResult(kDownLoadFileCmd, true);
   } else {
     services.log.LogWrite(kDownloadFailed, "Msg");
     services.config.SetFetched(false);
-    updater.SignalCmdResult(kDownLoadFileCmd, false);
+    peers.SignalCmdResult(kDownLoadFileCmd, false);
   }
 }
 
@@ -123,8 +156,8 @@ void OnTimeCmd(UpdateServices& services) {
   services.log.LogWrite("begin TimeCmd", "DoCmd");
   std::string response;
   services.exchange.HTTPRequest(kTimePath, "", &response, false, false);
-  CAssistantUpdater updater(services.log, kAssistantName, "", kHandlerUpdateMode, "");
-  updater.SendToAssistant(PeerRequest{kTimeCmd, response, false, false, kTimeAnswerTimeoutMs});
+  PeerSender(services.log, kAssistantName).SendToAssistant(PeerRequest{kTimeCmd, response, false, false,
+                                                                       kTimeAnswerTimeoutMs});
 }
 
 }  // namespace ostrel

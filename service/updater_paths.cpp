@@ -4,6 +4,12 @@ namespace ostrel {
 
 std::string DownloadFolder(const std::string& installPath) { return installPath + kDownloadFolderName; }
 
+std::string BackupFolder(const std::string& installPath) { return DownloadFolder(installPath) + ".previous"; }
+
+std::string ReplaceJournalPath(const std::string& installPath) { return DownloadFolder(installPath) + ".journal"; }
+
+std::string DownloadTempPath(const std::string& target) { return target + ".download"; }
+
 UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& installPath) {
   UpdaterPaths paths;
   paths.remoteList = serverUrl + "/" + kListFileName;

@@ -21,6 +21,12 @@ struct UpdaterPaths {
 
 UpdaterPaths MakeUpdaterPaths(const std::string& serverUrl, const std::string& installPath);
 std::string DownloadFolder(const std::string& installPath);
+// Beside the download folder: the previous bytes of the files a
+// replacement overwrites, and the journal of that replacement.
+std::string BackupFolder(const std::string& installPath);
+std::string ReplaceJournalPath(const std::string& installPath);
+// Where the single-file download lands before it takes the target's place.
+std::string DownloadTempPath(const std::string& target);
 
 // The assistant program in the install folder.
 std::string AssistantProgramPath(const std::string& installPath);

@@ -16,7 +16,8 @@ target_link_libraries(ostrel_core PUBLIC ${QUILLON_IMPORT_LIB})
 add_library(ostrel_win32 STATIC
   service_log_win32.cpp http_client_win32.cpp settings_registry_win32.cpp assistant_updater_win32.cpp
   pipe_server_win32.cpp service_context_win32.cpp update_files_win32.cpp session_bridge_win32.cpp
-  update_flows_win32.cpp update_commands_win32.cpp)
+  update_flows_win32.cpp update_commands_win32.cpp replacement_win32.cpp
+  peer_sender_win32.cpp)
 target_link_libraries(ostrel_win32 PUBLIC ostrel_core zel_common wininet wtsapi32 ole32 psapi)
 
 # The endpoints are compiled in. The shipped program carries the bank's;

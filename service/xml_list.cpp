@@ -2,12 +2,24 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace ostrel {
 namespace {
 
 constexpr char kFileInfo[] = "FileInfo";
 constexpr char kFile[] = "File";
+// The parser steps over a whole UTF-8 sequence at once without looking at
+// the bytes it skips: NULs after the text stop it whatever it skipped.
+constexpr size_t kParserPadding = 8;
+
+// The length a UTF-8 lead byte announces; 1 for every other byte.
+size_t SequenceLength(unsigned char byte) {
+  if (byte >= 0xF0) return 4;
+  if (byte >= 0xE0) return 3;
+  if (byte >= 0xC0) return 2;
+  return 1;
+}
 
 void CollectNamed(const TiXmlElement* first, const std::string& name, std::vector<const TiXmlElement*>* out) {
   for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
@@ -26,10 +38,23 @@ bool CXmlList::Load(const std::string& path) {
   return Parse(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
 }
 
+bool EndsInIncompleteUtf8(const std::string& text) {
+  const size_t size = std::char_traits<char>::length(text.c_str());
+  for (size_t back = 1; back <= 3 && back <= size; ++back) {
+    if (SequenceLength(static_cast<unsigned char>(text[size - back])) > back) return true;
+  }
+  return false;
+}
+
 bool CXmlList::Parse(const std::string& text) {
   document_.Clear();
-  document_.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  return !document_.Error();
+  if (EndsInIncompleteUtf8(text)) return false;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.resize(text.size() + kParserPadding, '\0');
+  document_.Parse(buffer.data(), nullptr, TIXML_ENCODING_UTF8);
+  // The parser stops quietly at what it cannot place (the rest of a
+  // document type subset, say) and may leave no element at all.
+  return !document_.Error() && document_.RootElement() != nullptr;
 }
 
 const TiXmlElement* CXmlList::Walk(const TiXmlElement* first, const std::string& name, int n) {
@@ -77,8 +102,12 @@ std::vector<ListEntry> ReadListEntries(CXmlList& list) {
     entries[i].path = list.Converted(files[i], "Path");
     entries[i].fileName = list.Converted(files[i], "FileName");
     entries[i].digest = list.Converted(files[i], "Digest");
+    entries[i].size = list.Converted(files[i], "Size");
+    entries[i].sha256 = list.Converted(files[i], "SHA256");
   }
   return entries;
 }
+
+std::string ReadListVersion(CXmlList& list) { return list.Converted(list.Root(), "Version"); }
 
 }  // namespace ostrel

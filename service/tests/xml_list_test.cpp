@@ -59,6 +59,49 @@ TEST(CXmlList, ConvertsAttributeValuesAndRejectsWhatDoesNotParse) {
   EXPECT_FALSE(list.Load("/nonexistent/Digest.xml"));
 }
 
+TEST(CXmlList, ReadsTheIntegrityAttributesAndTheRootVersion) {
+  CXmlList list;
+  ASSERT_TRUE(list.Parse(
+      "<L Version=\"1.0.10.2\"><FileInfo><File Path=\"\" FileName=\"a\" Digest=\"1\" Size=\"12\" SHA256=\"ab\"/>"
+      "</FileInfo></L>"));
+  const std::vector<ListEntry> entries = ReadListEntries(list);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, "12");
+  EXPECT_EQ(entries[0].sha256, "ab");
+  EXPECT_EQ(ReadListVersion(list), "1.0.10.2");
+  ASSERT_TRUE(list.Parse(kTwoFileInfos));
+  EXPECT_EQ(ReadListVersion(list), "");
+}
+
+struct Utf8Case {
+  const char* text;
+  bool incomplete;
+};
+
+class CutUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+// Handed to the parser, the incomplete ones would make it step past the
+// end of its buffer; they do not parse.
+TEST_P(CutUtf8, EndingsAreRefusedBeforeTheParserSeesThem) {
+  const std::string text = GetParam().text;
+  EXPECT_EQ(EndsInIncompleteUtf8(text), GetParam().incomplete) << text;
+  CXmlList list;
+  if (GetParam().incomplete) {
+    EXPECT_FALSE(list.Parse(text));
+  }
+  // The parser reads up to the first NUL; what lies behind it plays no part.
+  EXPECT_EQ(EndsInIncompleteUtf8(text + std::string(1, '\0') + "\xF4"), GetParam().incomplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutUtf8,
+                         ::testing::Values(Utf8Case{"<a>\xEB", true}, Utf8Case{"<a b=\"\xEB", true},
+                                           Utf8Case{"<a>\xC3", true}, Utf8Case{"<a>\xF0\x9F\x98", true},
+                                           Utf8Case{"<a>\xE2\x82", true}, Utf8Case{"<a/>\xF4" "ab", true},
+                                           Utf8Case{"<a>\xE2\x82\xAC</a>", false},
+                                           Utf8Case{"<a>\xC3\xA9</a>", false}, Utf8Case{"<a>\xE2\x82\xAC", false},
+                                           Utf8Case{"<a>\xF0\x9F\x98\x80", false}, Utf8Case{"", false},
+                                           Utf8Case{"<a/>\x80", false}));
+
 TEST(FileListIndex, TheFirstMatchingEntryDecidesAndPathsCompareExactly) {
   CXmlList list;
   ASSERT_TRUE(list.Parse(
@@ -75,6 +118,9 @@ TEST(FileListIndex, TheFirstMatchingEntryDecidesAndPathsCompareExactly) {
   EXPECT_FALSE(index.IsFileChanged("", "b.dll", "5"));
   EXPECT_TRUE(index.IsFileChanged("", "c.dll", ""));
   EXPECT_TRUE(FileListIndex().IsFileChanged("", "b.dll", "5"));
+  ASSERT_NE(index.Find("lua", "a.lua"), nullptr);
+  EXPECT_EQ(index.Find("lua", "a.lua")->digest, "old");
+  EXPECT_EQ(index.Find("", "a.lua"), nullptr);
 }
 
 }  // namespace

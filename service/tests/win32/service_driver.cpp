@@ -49,6 +49,31 @@ zel::UniqueServiceHandle OpenTheService() {
   return zel::UniqueServiceHandle(OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS));
 }
 
+SERVICE_STATUS_PROCESS StatusOf(SC_HANDLE service) {
+  SERVICE_STATUS_PROCESS status = {};
+  DWORD needed = 0;
+  QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &needed);
+  return status;
+}
+
+bool WaitForState(SC_HANDLE service, DWORD state) {
+  for (int i = 0; i < 200; ++i) {
+    if (StatusOf(service).dwCurrentState == state) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+bool RestartTheService() {
+  zel::UniqueServiceHandle service = OpenTheService();
+  if (!service) return false;
+  zel::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, StatusOf(service.Get()).dwProcessId));
+  SERVICE_STATUS status = {};
+  if (!process || !ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return false;
+  if (WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0) return false;
+  return StartServiceA(service.Get(), 0, nullptr) && WaitForState(service.Get(), SERVICE_RUNNING);
+}
+
 bool WaitUntilServiceIsGone() {
   for (int i = 0; i < 300; ++i) {
     if (!OpenTheService()) return true;

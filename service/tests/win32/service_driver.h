@@ -28,6 +28,10 @@ bool WaitForLine(size_t from, const std::string& tag, const std::string& message
                  DWORD timeoutMs = 20000);
 
 zel::UniqueServiceHandle OpenTheService();
+SERVICE_STATUS_PROCESS StatusOf(SC_HANDLE service);
+bool WaitForState(SC_HANDLE service, DWORD state);
+// Stops the service, waits for its process to end and starts it again.
+bool RestartTheService();
 // A deleted service that is still running stays registered until its
 // process is gone; installing over it would only find it "registered".
 bool WaitUntilServiceIsGone();

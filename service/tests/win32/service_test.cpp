@@ -39,21 +39,6 @@ constexpr DWORD kLineTimeoutMs = 20000;
 constexpr size_t kRotatedSize = 2097143;
 constexpr size_t kKeptSize = 2097142;
 
-SERVICE_STATUS_PROCESS StatusOf(SC_HANDLE service) {
-  SERVICE_STATUS_PROCESS status = {};
-  DWORD needed = 0;
-  QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &needed);
-  return status;
-}
-
-bool WaitForState(SC_HANDLE service, DWORD state) {
-  for (int i = 0; i < 200; ++i) {
-    if (StatusOf(service).dwCurrentState == state) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
 bool HasTag(const std::vector<std::string>& lines, size_t from, const std::string& tag) {
   return std::any_of(lines.begin() + std::min(from, lines.size()), lines.end(),
                      [&](const std::string& l) { return Body(l).compare(0, tag.size() + 3, tag + "== ") == 0; });

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "service/assistant_updater_win32.h"
+#include "service/file_digest.h"
+#include "service/replacement_win32.h"
 #include "service/service_names.h"
 #include "service/tests/win32/update_world.h"
 #include "service/tests/win32/wine_test_support.h"
@@ -163,6 +165,128 @@ TEST_F(UpdateFiles, EntriesThatWouldLeaveTheFoldersAreNeverDownloaded) {
   EXPECT_FALSE(FileExists("C:\\evil.txt"));
   EXPECT_TRUE(log_.Has("OutsideInstallFolder", "..\\evil.txt"));
   EXPECT_TRUE(log_.Has("OutsideInstallFolder", "C:\\\\evil.txt"));
+}
+
+TEST_F(UpdateFiles, EntriesWithSizeAndSha256ComeOnlyWhenTheBytesMatch) {
+  Offered("b.txt", "tampered");
+  OfferLists({EntryFor("", "a.txt", "2", "new a.txt"), EntryFor("", "b.txt", "2", "new b.txt"),
+              {"", "new.txt", "1", "9", ""}, {"sub", "c.txt", "2", "", "not hex"}},
+             {});
+  CAssistantUpdater updater(log_, kName, "", 1, kServerVersion, NoUser);
+  ASSERT_TRUE(updater.DownLoadFileList_XML());
+  EXPECT_FALSE(updater.DownloadFiles(true));
+  EXPECT_TRUE(Downloaded("a.txt"));
+  EXPECT_FALSE(Downloaded("b.txt")) << "a file that is not what its entry says does not stay";
+  EXPECT_FALSE(Downloaded("new.txt"));
+  EXPECT_FALSE(Downloaded("sub\\c.txt"));
+  // An entry of the install folder itself is joined with an empty folder.
+  const std::string b = Download() + "\\\\b.txt: Size 8 where the list says 9, SHA256 " +
+                        ostrel::FactsOfBytes("tampered").sha256 + " where the list says " +
+                        ostrel::FactsOfBytes("new b.txt").sha256;
+  EXPECT_TRUE(log_.Has("VerifyFailed", b));
+  // Longer than its Size: the download itself stops at that many bytes.
+  EXPECT_TRUE(log_.Has("Failed", Download() + "\\\\new.txt" + HttpBase() + "/quenbar/files_test//new.txt"));
+  EXPECT_TRUE(log_.Has("VerifyFailed", Download() + "\\sub\\c.txt: SHA256 \"not hex\" is not 64 hexadecimal digits"));
+  EXPECT_TRUE(log_.Has("Success", HttpBase() + "/quenbar/files_test//a.txt"));
+}
+
+struct ListVersionCase {
+  const char* necessaryVersion;
+  const char* optionalVersion;
+  bool accepted;
+  const char* refusal;  // the log line's message, for the list named by `optional`
+  bool optional;
+};
+
+class ListVersion : public UpdateFiles, public ::testing::WithParamInterface<ListVersionCase> {};
+
+TEST_P(ListVersion, MustBeTheServersAndNotOlderThanTheInstalledOne) {
+  WriteWholeFile(Server() + "\\Digest.xml", SignedList({{"", "a.txt", "2"}}, GetParam().necessaryVersion));
+  WriteWholeFile(Server() + "\\Digest_n.xml", SignedList({}, GetParam().optionalVersion));
+  SetKeyText(kName, "Version", "1.5.0.0");
+  CAssistantUpdater updater(log_, kName, "", 1, "1.5.0.0", NoUser);
+  EXPECT_EQ(updater.DownLoadFileList_XML(), GetParam().accepted);
+  if (!GetParam().accepted) {
+    EXPECT_TRUE(log_.Has(Download() + (GetParam().optional ? "\\Digest_n.xml" : "\\Digest.xml"), GetParam().refusal));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListVersion,
+    ::testing::Values(ListVersionCase{"", "", true, "", false}, ListVersionCase{"1.5.0.0", "1.5.0.0", true, "", false},
+                      ListVersionCase{"1.5.0.0", "", true, "", false},
+                      ListVersionCase{"1.6.0.0", "", false, "List Version 1.6.0.0 is not the server version 1.5.0.0",
+                                      false},
+                      ListVersionCase{"", "1.4.0.0", false, "List Version 1.4.0.0 is not the server version 1.5.0.0",
+                                      true}));
+
+TEST_F(UpdateFiles, AListOlderThanTheInstalledVersionIsRefusedEvenAsTheServersVersion) {
+  OfferLists({{"", "a.txt", "2"}}, {});
+  WriteWholeFile(Server() + "\\Digest.xml", SignedList({{"", "a.txt", "2"}}, "0.9.0.0"));
+  CAssistantUpdater updater(log_, kName, "", 1, "0.9.0.0", NoUser);
+  EXPECT_FALSE(updater.DownLoadFileList_XML());
+  EXPECT_TRUE(log_.Has(Download() + "\\Digest.xml", "List Version 0.9.0.0 is older than the installed Version 1.0.0.0"));
+}
+
+TEST_F(UpdateFiles, ASignedListThatDoesNotParseStopsTheRun) {
+  std::string list;
+  zel_list_signer::SignList("<!DOCTYPE L [<!ENTITY x \"y\">]><L><FileInfo><File FileName=\"a.txt\"/></FileInfo></L>",
+                            zel_list_signer::TestListPrivateKeyPem(), &list);
+  WriteWholeFile(Server() + "\\Digest.xml", list);
+  CAssistantUpdater updater(log_, kName, "", 1, kServerVersion, NoUser);
+  EXPECT_FALSE(updater.DownLoadFileList_XML());
+  EXPECT_TRUE(log_.Has(Download() + "\\Digest.xml", "XML Parse Failed"));
+}
+
+TEST_F(UpdateFiles, AFailedCopyPutsBackEveryReplacedFileAndLeavesTheListsAlone) {
+  const std::string installedList = ReadWholeFile(Install() + "\\Digest.xml");
+  WriteWholeFile(Download() + "\\Digest.xml", "new list");
+  WriteWholeFile(Download() + "\\a.txt", "new a");
+  WriteWholeFile(Download() + "\\b.txt", "new b");
+  WriteWholeFile(Download() + "\\new.txt", "new file");
+  WriteWholeFile(Download() + "\\sub\\c.txt", "new c");
+  zel::UniqueHandle held(CreateFileA((Install() + "\\sub\\c.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  CAssistantUpdater updater(log_, kName, "", 1, kServerVersion, NoUser);
+  EXPECT_FALSE(updater.ReplaceFiles());
+  EXPECT_TRUE(log_.Has("CopyFailed", Install() + "\\sub\\c.txt"));
+  EXPECT_EQ(InstalledText("a.txt"), "old a");
+  EXPECT_EQ(InstalledText("b.txt"), "old b");
+  EXPECT_FALSE(FileExists(Install() + "\\new.txt"));
+  EXPECT_EQ(InstalledText("sub\\c.txt"), "old c");
+  EXPECT_EQ(InstalledText("Digest.xml"), installedList);
+  EXPECT_TRUE(log_.Has("Restored", Install() + "\\a.txt"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.journal"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.previous"));
+  EXPECT_EQ(KeyText(kName, "Version"), "1.0.0.0");
+
+  held.Reset();
+  ASSERT_TRUE(updater.ReplaceFiles());
+  EXPECT_EQ(InstalledText("sub\\c.txt"), "new c");
+  EXPECT_EQ(InstalledText("Digest.xml"), "new list");
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.previous")) << "the previous bytes go once the run is done";
+  EXPECT_EQ(KeyText(kName, "Version"), kServerVersion);
+}
+
+TEST_F(UpdateFiles, AnInterruptedReplacementIsUndoneFromItsJournal) {
+  // As a stop midway leaves it: a.txt replaced, new.txt created, the copy
+  // of b.txt announced but never begun.
+  MakeFolders(Install() + "\\DownLoad.previous");
+  WriteWholeFile(Install() + "\\DownLoad.previous\\a.txt", "old a");
+  WriteWholeFile(Install() + "\\a.txt", "new a");
+  WriteWholeFile(Install() + "\\new.txt", "new file");
+  WriteWholeFile(Install() + "\\DownLoad.journal", "ZEL replacement journal 1\nB a.txt\nN new.txt\nB b.t");
+  EXPECT_TRUE(ostrel::RestoreInterruptedReplacement(log_, Install()));
+  EXPECT_EQ(InstalledText("a.txt"), "old a");
+  EXPECT_EQ(InstalledText("b.txt"), "old b");
+  EXPECT_FALSE(FileExists(Install() + "\\new.txt"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.journal"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.previous"));
+  EXPECT_TRUE(log_.Has("RestoreReplacement", Install() + "\\DownLoad.journal"));
+  log_.lines.clear();
+  EXPECT_TRUE(ostrel::RestoreInterruptedReplacement(log_, Install())) << "nothing to undo";
+  EXPECT_TRUE(log_.lines.empty());
 }
 
 struct LockedCase {

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "service/assistant_updater_win32.h"
+#include "service/file_digest.h"
 #include "service/service_names.h"
 #include "service/tests/win32/service_driver.h"
 #include "service/tests/win32/update_world.h"
@@ -39,9 +42,9 @@ std::string Server() { return ServerFilesDir() + "\\road"; }
 std::string Assistant() { return Install() + "\\Velune.exe"; }
 std::string Pop() { return ThisProgramDirectory() + "reZiz.exe"; }
 
-std::string Configuration(int updateMode) {
+std::string Configuration(int updateMode, const std::string& serverVersion = kServerVersion) {
   return R"({"json": {"collect": false, "update": )" + std::to_string(updateMode) + R"(, "url": ")" + HttpBase() +
-         R"(/quenbar/road", "v": ")" + kServerVersion + R"(", "areacode": "0571"}})";
+         R"(/quenbar/road", "v": ")" + serverVersion + R"(", "areacode": "0571"}})";
 }
 
 std::string Copy(const std::string& from, const std::string& to) {
@@ -64,10 +67,25 @@ void QuitAssistantStandIn() {
   updater.SendToAssistant(ostrel::PeerRequest{ostrel::kQuitCmd, "", false, true, 3000});
 }
 
+bool WaitUntilGone(const std::string& path) {
+  for (int i = 0; i < 100 && FileExists(path); ++i) Sleep(50);
+  return !FileExists(path);
+}
+
 std::string Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return ostrel::FormatUpdateDate(ostrel::Date{now.wYear, now.wMonth, now.wDay});
+}
+
+// The same update with "Size", "SHA256" and the root "Version" in both lists.
+void OfferUpdateWithIntegrity(const std::string& listVersion = kServerVersion) {
+  const std::string velune = ReadWholeFile(Server() + "\\Velune.exe");
+  WriteWholeFile(Server() + "\\Digest.xml",
+                 SignedList({EntryFor("", "Velune.exe", "2", velune), EntryFor("", "a.txt", "2", "new a"),
+                             EntryFor("", "b.txt", "1", "new b"), EntryFor("lua", "main.lua", "2", "new main")},
+                            listVersion));
+  WriteWholeFile(Server() + "\\Digest_n.xml", SignedList({EntryFor("", "opt.txt", "2", "new opt")}, listVersion));
 }
 
 class UpdateRoad : public ::testing::Test {
@@ -134,6 +152,28 @@ class UpdateRoad : public ::testing::Test {
 
   static std::string Installed(const std::string& name) { return ReadWholeFile(Install() + "\\" + name); }
 
+  // Every installed file with its bytes, the download folder and what the
+  // replacement keeps beside it left out.
+  static std::map<std::string, std::string> InstalledFiles(const std::string& relative = "") {
+    std::map<std::string, std::string> files;
+    const std::string folder = relative.empty() ? Install() : Install() + "\\" + relative;
+    WIN32_FIND_DATAA data;
+    zel::UniqueFindHandle search(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (!search) return files;
+    do {
+      const std::string name = data.cFileName;
+      const std::string path = relative.empty() ? name : relative + "\\" + name;
+      if (name == "." || name == ".." || (relative.empty() && name.compare(0, 8, "DownLoad") == 0)) continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        const std::map<std::string, std::string> below = InstalledFiles(path);
+        files.insert(below.begin(), below.end());
+      } else {
+        files[path] = ReadWholeFile(Install() + "\\" + path);
+      }
+    } while (FindNextFileA(search.Get(), &data));
+    return files;
+  }
+
   void ExpectUntouchedInstallation() {
     EXPECT_EQ(Installed("a.txt"), "old a");
     EXPECT_EQ(Installed("lua\\main.lua"), "old main");
@@ -163,8 +203,8 @@ class UpdateRoad : public ::testing::Test {
 
   // Sets the configuration the next command fetches: a failed single-file
   // download clears the fetched flag.
-  void UseConfiguration(int updateMode) {
-    SetServerAnswers(R"({"1": )" + Configuration(updateMode) + "}");
+  void UseConfiguration(int updateMode, const std::string& serverVersion = kServerVersion) {
+    SetServerAnswers(R"({"1": )" + Configuration(updateMode, serverVersion) + "}");
     EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, kFailingDownload), "no");
   }
 
@@ -243,11 +283,180 @@ TEST_F(UpdateRoad, DownLoadFileCmdFetchesOneFileIntoTheInstallFolder) {
   EXPECT_EQ(CountLines(lines, from_, "strRemoteFile", HttpBase() + "/quenbar/road/extra.txt"), 1u);
 }
 
+TEST_F(UpdateRoad, DownLoadFileCmdReplacesAFileOnlyWithTheBytesTheInstalledListNames) {
+  WriteWholeFile(Install() + "\\extra.txt", "installed extra");
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "another single file")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "no");
+  EXPECT_EQ(Installed("extra.txt"), "installed extra");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
+  EXPECT_EQ(CountLines(LogLines(), from_, "VerifyFailed",
+                       Install() + "\\extra.txt: Size 13 where the list says 19, SHA256 " +
+                           ostrel::FactsOfBytes("a single file").sha256 + " where the list says " +
+                           ostrel::FactsOfBytes("another single file").sha256),
+            1u);
+
+  // Longer than the installed entry's Size: the download stops there.
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "short")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "no");
+  EXPECT_EQ(Installed("extra.txt"), "installed extra");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
+
+  WriteWholeFile(Install() + "\\Digest.xml", SignedList({EntryFor("", "extra.txt", "1", "a single file")}));
+  EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "yes");
+  EXPECT_EQ(Installed("extra.txt"), "a single file");
+  EXPECT_FALSE(FileExists(Install() + "\\extra.txt.download"));
+}
+
 TEST_F(UpdateRoad, AFailedDownLoadFileCmdAnswersNoAndTheNextCommandFetchesAgain) {
   EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, kFailingDownload), "no");
   const size_t after = LogLines().size();
   EXPECT_EQ(AskAndWait(ostrel::kDownLoadFileCmd, "extra.txt"), "yes");
   EXPECT_EQ(CountLines(LogLines(), after, "MSG", "GetConfigFromServer Success in DoCmd."), 1u);
+}
+
+TEST_F(UpdateRoad, AnUpdateWhoseListsCarrySizeSha256AndVersionInstallsCompletely) {
+  OfferUpdateWithIntegrity();
+  Send(ostrel::kAutoCheckNewVersionCmd, "");
+  ASSERT_TRUE(WaitForLine(from_, kName, "UpdateOneAssistant Force Success!", 1, kRunTimeoutMs));
+  ExpectUpdatedInstallation();
+  EXPECT_EQ(Installed("Digest.xml"), ReadWholeFile(Server() + "\\Digest.xml"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.journal"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.previous"));
+  ExpectRestartedAssistantAskedForTheScript();
+}
+
+// A fault of the update: how it is made, the log line that tells it, and
+// how it is cleared again.
+class FaultyUpdate;
+
+struct RoadFault {
+  const char* name;
+  std::function<void(FaultyUpdate&)> make;
+  std::function<std::pair<std::string, std::string>()> logLine;  // tag, message
+  std::function<void(FaultyUpdate&)> clear;
+};
+
+class FaultyUpdate : public UpdateRoad, public ::testing::WithParamInterface<RoadFault> {
+ public:
+  void ServerVersionIs(const std::string& version) { UseConfiguration(1, version); }
+  // A file the test holds open, as a running program would.
+  zel::UniqueHandle held;
+};
+
+TEST_P(FaultyUpdate, LeavesTheInstallationAsItWasAndTheNextRunInstallsCompletely) {
+  OfferUpdateWithIntegrity();
+  const std::map<std::string, std::string> before = InstalledFiles();
+  GetParam().make(*this);
+  const size_t from = LogLines().size();
+  Send(ostrel::kAutoCheckNewVersionCmd, "");
+  ASSERT_TRUE(WaitForLine(from, kName, "UpdateOneAssistant Force Failed!", 1, kRunTimeoutMs));
+  const std::pair<std::string, std::string> line = GetParam().logLine();
+  EXPECT_EQ(CountLines(LogLines(), from, line.first, line.second), 1u) << line.first << "== " << line.second;
+  EXPECT_EQ(InstalledFiles(), before);
+  EXPECT_EQ(KeyText(kName, "Version"), kInstalledVersion);
+  EXPECT_EQ(KeyText(kName, "FirstAfterUpdate"), "(missing)");
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.journal"));
+  EXPECT_FALSE(FileExists(Install() + "\\DownLoad.previous"));
+
+  GetParam().clear(*this);
+  const size_t again = LogLines().size();
+  Send(ostrel::kAutoCheckNewVersionCmd, "");
+  ASSERT_TRUE(WaitForLine(again, kName, "UpdateOneAssistant Force Success!", 1, kRunTimeoutMs));
+  ExpectUpdatedInstallation();
+  EXPECT_EQ(Installed("Digest.xml"), ReadWholeFile(Server() + "\\Digest.xml"));
+}
+
+std::string DownloadOf(const std::string& name) { return Install() + "\\DownLoad\\" + name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultyUpdate,
+    ::testing::Values(
+        RoadFault{"WrongBytes", [](FaultyUpdate&) { WriteWholeFile(Server() + "\\a.txt", "evil!"); },
+                  [] {
+                    return std::make_pair(std::string("VerifyFailed"),
+                                          DownloadOf("\\a.txt: SHA256 ") +
+                                              ostrel::FactsOfBytes("evil!").sha256 + " where the list says " +
+                                              ostrel::FactsOfBytes("new a").sha256);
+                  },
+                  [](FaultyUpdate&) { WriteWholeFile(Server() + "\\a.txt", "new a"); }},
+        RoadFault{"LockedFileMidway",
+                  [](FaultyUpdate& road) {
+                    road.held.Reset(CreateFileA((Install() + "\\lua\\main.lua").c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+                    ASSERT_TRUE(road.held);
+                  },
+                  [] { return std::make_pair(std::string("CopyFailed"), Install() + "\\lua\\main.lua"); },
+                  [](FaultyUpdate& road) { road.held.Reset(); }},
+        RoadFault{"OlderList",
+                  [](FaultyUpdate& road) {
+                    OfferUpdateWithIntegrity("1.0.8.0");
+                    road.ServerVersionIs("1.0.8.0");
+                  },
+                  [] {
+                    return std::make_pair(DownloadOf("Digest.xml"),
+                                          std::string("List Version 1.0.8.0 is older than the installed Version ") +
+                                              kInstalledVersion);
+                  },
+                  [](FaultyUpdate& road) {
+                    OfferUpdateWithIntegrity();
+                    road.ServerVersionIs(kServerVersion);
+                  }},
+        RoadFault{"ReplayedListOfAnotherVersion", [](FaultyUpdate&) { OfferUpdateWithIntegrity("1.0.8.0"); },
+                  [] {
+                    return std::make_pair(DownloadOf("Digest.xml"),
+                                          std::string("List Version 1.0.8.0 is not the server version ") +
+                                              kServerVersion);
+                  },
+                  [](FaultyUpdate&) { OfferUpdateWithIntegrity(); }},
+        RoadFault{"UnparsableSignedList",
+                  [](FaultyUpdate&) {
+                    std::string list;
+                    zel_list_signer::SignList(
+                        "<!DOCTYPE L [<!ENTITY x \"y\">]><L><FileInfo><File FileName=\"a.txt\"/></FileInfo></L>",
+                        zel_list_signer::TestListPrivateKeyPem(), &list);
+                    WriteWholeFile(Server() + "\\Digest_n.xml", list);
+                  },
+                  [] { return std::make_pair(DownloadOf("Digest_n.xml"), std::string("XML Parse Failed")); },
+                  [](FaultyUpdate&) { OfferUpdateWithIntegrity(); }}),
+    [](const ::testing::TestParamInfo<RoadFault>& info) { return std::string(info.param.name); });
+
+// In a manual run the version check already keeps the server's version
+// newer than the installed one; a replayed list of another version is what
+// the list's own Version stops.
+TEST_F(UpdateRoad, TheManualCheckRefusesAReplayedListOfAnotherVersion) {
+  OfferUpdateWithIntegrity("1.0.8.0");
+  const std::map<std::string, std::string> before = InstalledFiles();
+  EXPECT_EQ(AskAndWait(ostrel::kCheckNewVersionCmd, ""), "yes");
+  ASSERT_TRUE(WaitForLine(from_, kName, "UpdateOneAssistant Manual Failed!", 1, kRunTimeoutMs));
+  EXPECT_EQ(CountLines(LogLines(), from_, Install() + "\\DownLoad\\Digest.xml",
+                       std::string("List Version 1.0.8.0 is not the server version ") + kServerVersion),
+            1u);
+  EXPECT_EQ(CountLines(LogLines(), from_, "Failed", "DownLoadFileList_XML"), 1u);
+  EXPECT_EQ(InstalledFiles(), before);
+  EXPECT_EQ(KeyText(kName, "Version"), kInstalledVersion);
+}
+
+TEST_F(UpdateRoad, TheServiceUndoesAReplacementThatAStopCutShortWhenItStartsAgain) {
+  // What a stop in the middle of the copy leaves: a.txt and the script
+  // replaced, a new file created, the lists not yet reached.
+  MakeFolders(Install() + "\\DownLoad.previous\\lua");
+  WriteWholeFile(Install() + "\\DownLoad.previous\\a.txt", "old a");
+  WriteWholeFile(Install() + "\\DownLoad.previous\\lua\\main.lua", "old main");
+  WriteWholeFile(Install() + "\\a.txt", "new a");
+  WriteWholeFile(Install() + "\\lua\\main.lua", "new main");
+  WriteWholeFile(Install() + "\\new.txt", "new file");
+  WriteWholeFile(Install() + "\\DownLoad.journal", "ZEL replacement journal 1\nB a.txt\nN new.txt\nB lua\\main.lua\n");
+  ASSERT_TRUE(RestartTheService());
+  ASSERT_TRUE(WaitForLine(from_, "RestoreReplacement", Install() + "\\DownLoad.journal"));
+  ASSERT_TRUE(WaitForLine(from_, "Restored", Install() + "\\a.txt"));
+  ExpectUntouchedInstallation();
+  EXPECT_FALSE(FileExists(Install() + "\\new.txt"));
+  EXPECT_TRUE(WaitUntilGone(Install() + "\\DownLoad.journal"));
+  EXPECT_TRUE(WaitUntilGone(Install() + "\\DownLoad.previous"));
+
+  Send(ostrel::kAutoCheckNewVersionCmd, "");
+  ASSERT_TRUE(WaitForLine(from_, kName, "UpdateOneAssistant Force Success!", 1, kRunTimeoutMs));
+  ExpectUpdatedInstallation();
 }
 
 class UnsafeDownload : public UpdateRoad, public ::testing::WithParamInterface<const char*> {};

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/win/unique_handle.h"
+#include "service/file_digest.h"
 #include "service/service_names.h"
 #include "service/tests/win32/wine_test_support.h"
 #include "testing/win32/process_runner.h"
@@ -39,10 +40,17 @@ bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 
 std::string ServerFilesDir() { return ServerStateDir() + "files\\quenbar"; }
 
-std::string SignedList(const std::vector<ListFile>& files) {
+std::string SignedList(const std::vector<ListFile>& files, const std::string& rootVersion) {
   std::string signedList;
-  zel_list_signer::SignList(zel_list_signer::ListXml(files), zel_list_signer::TestListPrivateKeyPem(), &signedList);
+  zel_list_signer::SignList(zel_list_signer::ListXml(files, rootVersion), zel_list_signer::TestListPrivateKeyPem(),
+                            &signedList);
   return signedList;
+}
+
+ListFile EntryFor(const std::string& path, const std::string& fileName, const std::string& digest,
+                  const std::string& bytes) {
+  const ostrel::FileFacts facts = ostrel::FactsOfBytes(bytes);
+  return ListFile{path, fileName, digest, std::to_string(facts.size), facts.sha256};
 }
 
 namespace {

@@ -21,8 +21,12 @@ bool FileExists(const std::string& path);
 
 // Files below the reference server's "/quenbar", as <root>\quenbar\...
 std::string ServerFilesDir();
-// "Digest.xml" text signed with the tests' key.
-std::string SignedList(const std::vector<ListFile>& files);
+// "Digest.xml" text signed with the tests' key, the root's "Version" given
+// when not empty.
+std::string SignedList(const std::vector<ListFile>& files, const std::string& rootVersion = "");
+// An entry with "Size" and "SHA256" of the bytes given.
+ListFile EntryFor(const std::string& path, const std::string& fileName, const std::string& digest,
+                  const std::string& bytes);
 
 // The settings key of an assistant, created afresh with "Path" and
 // "ServerURL" (when not empty); other values as given.
