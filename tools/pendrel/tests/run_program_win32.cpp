@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "testing/win32/process_runner.h"
 #include "tools/pendrel/tests/run_program.h"
 
@@ -10,7 +12,9 @@ ProgramRun RunPendrel(const std::vector<std::string>& arguments) {
   ProgramRun run;
   if (result.finished) {
     run.exitCode = static_cast<int>(result.exitCode);
+    // Text-mode output ends its lines with CR LF here.
     run.output = result.output;
+    run.output.erase(std::remove(run.output.begin(), run.output.end(), '\r'), run.output.end());
   }
   return run;
 }
