@@ -35,6 +35,13 @@ function(zel_deliverable target file_name)
   set_property(GLOBAL APPEND PROPERTY ZEL_DELIVERABLES ${target})
 endfunction()
 
+# zel_outside_dll_standin(<target>): a stand-in for an outside DLL that a
+# deliverable loads; held to the deliverables' rule of loading on
+# Windows XP SP3 (cmake/xp_imports.cmake).
+function(zel_outside_dll_standin target)
+  set_property(GLOBAL APPEND PROPERTY ZEL_OUTSIDE_DLL_STANDINS ${target})
+endfunction()
+
 # zel_test(<name> SOURCES ... LIBS ...): a GoogleTest program. Native tests
 # are registered one by one; a Windows test program is one CTest test, so
 # that its fixtures start what they need once per run of the program.
