@@ -6,9 +6,13 @@
 
 if(ZEL_WIN32)
   if(NOT ZEL_DEPS_FILE)
-    message(FATAL_ERROR "Set ZEL_DEPS_FILE to the deps.cmake that scripts/build-deps writes")
+    message(FATAL_ERROR "Set ZEL_DEPS_FILE to the file that scripts/build-deps writes (scripts/configure does)")
   endif()
   include(${ZEL_DEPS_FILE})
+
+  # The runtime's thread library built for Windows XP and freeing its TLS
+  # slot on unload, found before the toolchain's own.
+  add_link_options(-L${ZEL_WINPTHREADS_DIR}/lib)
 
   add_library(zel::crypto STATIC IMPORTED)
   set_target_properties(zel::crypto PROPERTIES

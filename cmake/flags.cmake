@@ -8,7 +8,13 @@ endif()
 if(ZEL_WIN32)
   # Everything static: a deliverable imports system DLLs and its named
   # outside DLLs only, never a mingw runtime DLL.
-  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # Windows XP SP3 is the oldest system served: its API set is the one
+  # declared, and newer behaviour is looked up at run time. Test programs
+  # (zel_test), which run only under Wine, may use Windows 7's. PSAPI_VERSION
+  # 1 binds the process-status calls to psapi.dll, as XP has them, not to
+  # Windows 7's K32 names in kernel32.
+  set(zel_winnt "$<IF:$<BOOL:$<TARGET_PROPERTY:ZEL_TEST_PROGRAM>>,0x0601,0x0501>")
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=${zel_winnt} WINVER=${zel_winnt} PSAPI_VERSION=1)
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -35,6 +35,13 @@ function(zel_deliverable target file_name)
   set_property(GLOBAL APPEND PROPERTY ZEL_DELIVERABLES ${target})
 endfunction()
 
+# zel_outside_dll_standin(<target>): a stand-in for an outside DLL that a
+# deliverable loads; held to the deliverables' rule of loading on
+# Windows XP SP3 (cmake/xp_imports.cmake).
+function(zel_outside_dll_standin target)
+  set_property(GLOBAL APPEND PROPERTY ZEL_OUTSIDE_DLL_STANDINS ${target})
+endfunction()
+
 # zel_test(<name> SOURCES ... LIBS ...): a GoogleTest program. Native tests
 # are registered one by one; a Windows test program is one CTest test, so
 # that its fixtures start what they need once per run of the program.
@@ -42,6 +49,7 @@ function(zel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES ZEL_TEST_PROGRAM ON)
   if(ZEL_WIN32)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   else()

@@ -5,7 +5,10 @@ ZEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZEL_BUILD=${ZEL_BUILD:-$ZEL_ROOT/build}
 ZEL_CACHE=${ZEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zel-deps}
 ZEL_JOBS=${ZEL_JOBS:-$(nproc)}
-export ZEL_ROOT ZEL_BUILD ZEL_CACHE ZEL_JOBS
+# The library paths build-deps found, one file per version of build-deps:
+# trees whose scripts build the libraries differently never share one.
+ZEL_DEPS_FILE=$ZEL_CACHE/deps-$(sha1sum "$ZEL_ROOT/scripts/build-deps" | cut -c1-12).cmake
+export ZEL_ROOT ZEL_BUILD ZEL_CACHE ZEL_JOBS ZEL_DEPS_FILE
 
 say() { printf '== %s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }

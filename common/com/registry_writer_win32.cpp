@@ -1,5 +1,7 @@
 #include "common/com/registry_writer_win32.h"
 
+#include <shlwapi.h>
+
 #include "common/win/unique_handle.h"
 
 namespace zel::com {
@@ -19,7 +21,8 @@ bool Win32RegistryWriter::SetValue(const std::string& path, const std::string& n
 }
 
 bool Win32RegistryWriter::DeleteTree(const std::string& path) {
-  const LONG result = RegDeleteTreeA(root_, path.c_str());
+  // SHDeleteKeyA does on Windows XP what RegDeleteTreeA does from Vista.
+  const LONG result = SHDeleteKeyA(root_, path.c_str());
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
