@@ -1,11 +1,12 @@
 // How the update run's list comparison grows with the list: a downloaded
 // list and an installed list of N entries each (one in ten changed, one in
-// twenty new), loaded once, compared entry by entry through the index.
+// twenty new), loaded once, compared entry by entry through the index. Its
+// floor is one bare TinyXML parse of both lists.
 //
 //   list_compare_bench [small] [large]     (default 2000 20000)
 //
-// Prints the best of several runs for each size and the growth factor;
-// linear work gives about large / small.
+// Prints the best of several runs for each size against its floor, and the
+// growth factor; linear work gives about large / small.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "service/file_list_index.h"
 #include "service/xml_list.h"
 #include "testing/list_signer/list_signer.h"
@@ -20,8 +22,6 @@
 namespace {
 
 using zel_list_signer::ListFile;
-
-constexpr int kRuns = 5;
 
 std::string Lists(int entries, bool downloaded) {
   std::vector<ListFile> files;
@@ -39,6 +39,7 @@ std::string Lists(int entries, bool downloaded) {
 struct Result {
   double seconds;
   int changed;
+  double parseSeconds;  // the floor
 };
 
 // Both lists parsed, the installed one indexed, every downloaded entry looked up.
@@ -54,17 +55,27 @@ Result CompareOnce(const std::string& downloadedText, const std::string& install
     changed += index.IsFileChanged(entry.path, entry.fileName, entry.digest);
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return Result{took.count(), changed};
+  return Result{took.count(), changed, 0};
+}
+
+double ParseBoth(const std::string& downloadedText, const std::string& installedText) {
+  return bench::BestSeconds([&] {
+    TiXmlDocument downloaded;
+    TiXmlDocument installed;
+    downloaded.Parse(downloadedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    installed.Parse(installedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  });
 }
 
 Result Best(int entries) {
   const std::string downloadedText = Lists(entries, true);
   const std::string installedText = Lists(entries, false);
-  Result best{1e9, 0};
-  for (int run = 0; run < kRuns; ++run) {
+  Result best{1e9, 0, 0};
+  for (int run = 0; run < bench::kRuns; ++run) {
     const Result result = CompareOnce(downloadedText, installedText);
     if (result.seconds < best.seconds) best = result;
   }
+  best.parseSeconds = ParseBoth(downloadedText, installedText);
   return best;
 }
 
@@ -75,8 +86,12 @@ int main(int argc, char** argv) {
   const int large = argc > 2 ? std::atoi(argv[2]) : 20000;
   const Result a = Best(small);
   const Result b = Best(large);
-  std::printf("entries %6d: %.4f s (%d changed or new)\n", small, a.seconds, a.changed);
-  std::printf("entries %6d: %.4f s (%d changed or new)\n", large, b.seconds, b.changed);
-  std::printf("growth: %.1fx for %.0fx the entries\n", b.seconds / a.seconds, static_cast<double>(large) / small);
+  for (const auto& [entries, result] : {std::pair{small, a}, std::pair{large, b}}) {
+    const std::string name = "list comparison, " + std::to_string(entries) + " entries (" +
+                             std::to_string(result.changed) + " changed)";
+    bench::PrintRatio(name.c_str(), result.seconds, result.parseSeconds);
+  }
+  std::printf("list comparison growth: %.1fx for %.0fx the entries\n", b.seconds / a.seconds,
+              static_cast<double>(large) / small);
   return 0;
 }
