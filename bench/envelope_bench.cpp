@@ -154,15 +154,14 @@ int main() {
       std::printf("envelope: a round trip of %zu bytes failed\n", size);
       return 1;
     }
-    const double seal = bench::BestSeconds([&] { for (int i = 0; i < repeat; ++i) Seal(data); });
-    const double rawSeal = bench::BestSeconds([&] { for (int i = 0; i < repeat; ++i) RawSeal(publicKey, data); });
-    const double open = bench::BestSeconds([&] { for (int i = 0; i < repeat; ++i) Open(privateKey, envelope); });
-    const double rawOpen =
-        bench::BestSeconds([&] { for (int i = 0; i < repeat; ++i) RawOpen(publicKey, privateKey, raw); });
     const std::string sealName = "envelope seal, " + std::to_string(size) + " B x" + std::to_string(repeat);
     const std::string openName = "envelope open, " + std::to_string(size) + " B x" + std::to_string(repeat);
-    bench::PrintRatio(sealName.c_str(), seal, rawSeal);
-    bench::PrintRatio(openName.c_str(), open, rawOpen);
+    bench::CompareToFloor(
+        sealName.c_str(), [&] { for (int i = 0; i < repeat; ++i) Seal(data); },
+        [&] { for (int i = 0; i < repeat; ++i) RawSeal(publicKey, data); });
+    bench::CompareToFloor(
+        openName.c_str(), [&] { for (int i = 0; i < repeat; ++i) Open(privateKey, envelope); },
+        [&] { for (int i = 0; i < repeat; ++i) RawOpen(publicKey, privateKey, raw); });
   }
   return 0;
 }

@@ -7,8 +7,6 @@
 //
 // Prints the best of several runs for each size against its floor, and the
 // growth factor; linear work gives about large / small.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,15 +34,8 @@ std::string Lists(int entries, bool downloaded) {
   return zel_list_signer::ListXml(files);
 }
 
-struct Result {
-  double seconds;
-  int changed;
-  double parseSeconds;  // the floor
-};
-
 // Both lists parsed, the installed one indexed, every downloaded entry looked up.
-Result CompareOnce(const std::string& downloadedText, const std::string& installedText) {
-  const auto start = std::chrono::steady_clock::now();
+int CompareOnce(const std::string& downloadedText, const std::string& installedText) {
   ostrel::CXmlList downloaded;
   ostrel::CXmlList installed;
   downloaded.Parse(downloadedText);
@@ -54,29 +45,30 @@ Result CompareOnce(const std::string& downloadedText, const std::string& install
   for (const ostrel::ListEntry& entry : ostrel::ReadListEntries(downloaded)) {
     changed += index.IsFileChanged(entry.path, entry.fileName, entry.digest);
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return Result{took.count(), changed, 0};
+  return changed;
 }
 
-double ParseBoth(const std::string& downloadedText, const std::string& installedText) {
-  return bench::BestSeconds([&] {
-    TiXmlDocument downloaded;
-    TiXmlDocument installed;
-    downloaded.Parse(downloadedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    installed.Parse(installedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  });
+void ParseBoth(const std::string& downloadedText, const std::string& installedText) {
+  TiXmlDocument downloaded;
+  TiXmlDocument installed;
+  downloaded.Parse(downloadedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  installed.Parse(installedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
 }
 
-Result Best(int entries) {
+// The comparison's best time; false when it found the wrong number of changes.
+bool Measure(int entries, double* seconds) {
   const std::string downloadedText = Lists(entries, true);
   const std::string installedText = Lists(entries, false);
-  Result best{1e9, 0, 0};
-  for (int run = 0; run < bench::kRuns; ++run) {
-    const Result result = CompareOnce(downloadedText, installedText);
-    if (result.seconds < best.seconds) best = result;
-  }
-  best.parseSeconds = ParseBoth(downloadedText, installedText);
-  return best;
+  int changed = 0;
+  const std::string name = "list comparison, " + std::to_string(entries) + " entries";
+  *seconds = bench::CompareToFloor(
+                 name.c_str(), [&] { changed = CompareOnce(downloadedText, installedText); },
+                 [&] { ParseBoth(downloadedText, installedText); })
+                 .ours;
+  int expected = 0;
+  for (int i = 0; i < entries; ++i) expected += i % 20 == 7 || i % 10 == 3;
+  if (changed != expected) std::printf("list comparison: %d changed or new, expected %d\n", changed, expected);
+  return changed == expected;
 }
 
 }  // namespace
@@ -84,14 +76,9 @@ Result Best(int entries) {
 int main(int argc, char** argv) {
   const int small = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int large = argc > 2 ? std::atoi(argv[2]) : 20000;
-  const Result a = Best(small);
-  const Result b = Best(large);
-  for (const auto& [entries, result] : {std::pair{small, a}, std::pair{large, b}}) {
-    const std::string name = "list comparison, " + std::to_string(entries) + " entries (" +
-                             std::to_string(result.changed) + " changed)";
-    bench::PrintRatio(name.c_str(), result.seconds, result.parseSeconds);
-  }
-  std::printf("list comparison growth: %.1fx for %.0fx the entries\n", b.seconds / a.seconds,
-              static_cast<double>(large) / small);
+  double a = 0;
+  double b = 0;
+  if (!Measure(small, &a) || !Measure(large, &b)) return 1;
+  std::printf("list comparison growth: %.1fx for %.0fx the entries\n", b / a, static_cast<double>(large) / small);
   return 0;
 }

@@ -83,14 +83,13 @@ int main(int argc, char** argv) {
   const std::string pem = ostrel::ListVerificationKeyPem();
   bool ours = false;
   bool raw = false;
-  const double ourSeconds = bench::BestSeconds([&] { ours = ostrel::VerifyXMLSignature(kListFile); });
-  const double rawSeconds = bench::BestSeconds([&] { raw = RawVerify(kListFile, pem); });
+  const std::string name = "list signature check, " + std::to_string(list.size() >> 10) + " KiB";
+  bench::CompareToFloor(
+      name.c_str(), [&] { ours = ostrel::VerifyXMLSignature(kListFile); }, [&] { raw = RawVerify(kListFile, pem); });
   std::remove(kListFile);
   if (!ours || !raw) {
     std::printf("list signature: the check failed (ours %d, floor %d)\n", ours, raw);
     return 1;
   }
-  const std::string name = "list signature check, " + std::to_string(list.size() >> 10) + " KiB";
-  bench::PrintRatio(name.c_str(), ourSeconds, rawSeconds);
   return 0;
 }

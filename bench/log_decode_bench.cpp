@@ -52,13 +52,9 @@ int main(int argc, char** argv) {
   const ostrel::LogKey key = ostrel::MakeLogKey();
 
   size_t lines = 0;
-  const double ours = bench::BestSeconds([&] { lines = ostrel::LogLines(ostrel::DecodeLog(file)).size(); });
-  if (lines != segments.size() * kLinesPerSegment) {
-    std::printf("log decoding: %zu lines, expected %zu\n", lines, segments.size() * kLinesPerSegment);
-    return 1;
-  }
   std::string plain;
-  const double floor = bench::BestSeconds([&] {
+  const std::string name = "log decoding, " + std::to_string(megabytes) + " MB";
+  bench::CompareToFloor(name.c_str(), [&] { lines = ostrel::LogLines(ostrel::DecodeLog(file)).size(); }, [&] {
     plain = file;
     for (const Span& segment : segments) {
       RC4_KEY rc4;
@@ -67,7 +63,9 @@ int main(int argc, char** argv) {
       RC4(&rc4, segment.size, bytes, bytes);
     }
   });
-  const std::string name = "log decoding, " + std::to_string(megabytes) + " MB";
-  bench::PrintRatio(name.c_str(), ours, floor);
+  if (lines != segments.size() * kLinesPerSegment) {
+    std::printf("log decoding: %zu lines, expected %zu\n", lines, segments.size() * kLinesPerSegment);
+    return 1;
+  }
   return 0;
 }

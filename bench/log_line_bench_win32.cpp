@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
   ostrel::ServiceLog& log = ostrel::TheServiceLog();
   std::remove(log.path().c_str());
 
-  const double ours = bench::BestSeconds([&] {
+  const std::string name = "log line under the mutex, " + std::to_string(lines) + " lines";
+  bench::CompareToFloor(name.c_str(), [&] {
     log.LogStart();
     for (int i = 0; i < lines; ++i) log.LogWrite(kMessage, kTag);
-  });
-  const double floor = bench::BestSeconds([&] {
+  }, [&] {
     std::FILE* file = std::fopen(kFloorFile, "ab+");
     if (!file) return;
     ostrel::LogCipher cipher;
@@ -45,7 +45,5 @@ int main(int argc, char** argv) {
   });
   std::remove(log.path().c_str());
   std::remove(kFloorFile);
-  const std::string name = "log line under the mutex, " + std::to_string(lines) + " lines";
-  bench::PrintRatio(name.c_str(), ours, floor);
   return 0;
 }

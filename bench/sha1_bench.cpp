@@ -23,14 +23,13 @@ int main(int argc, char** argv) {
 
   ostrel::Sha1Digest ours{};
   unsigned char theirs[SHA_DIGEST_LENGTH] = {};
-  const double ownSeconds = bench::BestSeconds([&] { ours = ostrel::Sha1Of(data); });
-  const double openSslSeconds =
-      bench::BestSeconds([&] { SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), theirs); });
+  const std::string name = "own SHA-1 vs OpenSSL, " + std::to_string(megabytes) + " MB";
+  bench::CompareToFloor(
+      name.c_str(), [&] { ours = ostrel::Sha1Of(data); },
+      [&] { SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), theirs); });
   if (std::string(ours.begin(), ours.end()) != std::string(theirs, theirs + sizeof theirs)) {
     std::printf("sha1: digests differ\n");
     return 1;
   }
-  const std::string name = "own SHA-1 vs OpenSSL, " + std::to_string(megabytes) + " MB";
-  bench::PrintRatio(name.c_str(), ownSeconds, openSslSeconds);
   return 0;
 }
