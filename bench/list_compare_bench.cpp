@@ -1,18 +1,18 @@
 // How the update run's list comparison grows with the list: a downloaded
 // list and an installed list of N entries each (one in ten changed, one in
-// twenty new), loaded once, compared entry by entry through the index.
+// twenty new), loaded once, compared entry by entry through the index. Its
+// floor is one bare TinyXML parse of both lists.
 //
 //   list_compare_bench [small] [large]     (default 2000 20000)
 //
-// Prints the best of several runs for each size and the growth factor;
-// linear work gives about large / small.
-#include <algorithm>
-#include <chrono>
+// Prints the best of several runs for each size against its floor, and the
+// growth factor; linear work gives about large / small.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "service/file_list_index.h"
 #include "service/xml_list.h"
 #include "testing/list_signer/list_signer.h"
@@ -20,8 +20,6 @@
 namespace {
 
 using zel_list_signer::ListFile;
-
-constexpr int kRuns = 5;
 
 std::string Lists(int entries, bool downloaded) {
   std::vector<ListFile> files;
@@ -36,14 +34,8 @@ std::string Lists(int entries, bool downloaded) {
   return zel_list_signer::ListXml(files);
 }
 
-struct Result {
-  double seconds;
-  int changed;
-};
-
 // Both lists parsed, the installed one indexed, every downloaded entry looked up.
-Result CompareOnce(const std::string& downloadedText, const std::string& installedText) {
-  const auto start = std::chrono::steady_clock::now();
+int CompareOnce(const std::string& downloadedText, const std::string& installedText) {
   ostrel::CXmlList downloaded;
   ostrel::CXmlList installed;
   downloaded.Parse(downloadedText);
@@ -53,19 +45,30 @@ Result CompareOnce(const std::string& downloadedText, const std::string& install
   for (const ostrel::ListEntry& entry : ostrel::ReadListEntries(downloaded)) {
     changed += index.IsFileChanged(entry.path, entry.fileName, entry.digest);
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return Result{took.count(), changed};
+  return changed;
 }
 
-Result Best(int entries) {
+void ParseBoth(const std::string& downloadedText, const std::string& installedText) {
+  TiXmlDocument downloaded;
+  TiXmlDocument installed;
+  downloaded.Parse(downloadedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  installed.Parse(installedText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+}
+
+// The comparison's best time; false when it found the wrong number of changes.
+bool Measure(int entries, double* seconds) {
   const std::string downloadedText = Lists(entries, true);
   const std::string installedText = Lists(entries, false);
-  Result best{1e9, 0};
-  for (int run = 0; run < kRuns; ++run) {
-    const Result result = CompareOnce(downloadedText, installedText);
-    if (result.seconds < best.seconds) best = result;
-  }
-  return best;
+  int changed = 0;
+  const std::string name = "list comparison, " + std::to_string(entries) + " entries";
+  *seconds = bench::CompareToFloor(
+                 name.c_str(), [&] { changed = CompareOnce(downloadedText, installedText); },
+                 [&] { ParseBoth(downloadedText, installedText); })
+                 .ours;
+  int expected = 0;
+  for (int i = 0; i < entries; ++i) expected += i % 20 == 7 || i % 10 == 3;
+  if (changed != expected) std::printf("list comparison: %d changed or new, expected %d\n", changed, expected);
+  return changed == expected;
 }
 
 }  // namespace
@@ -73,10 +76,9 @@ Result Best(int entries) {
 int main(int argc, char** argv) {
   const int small = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int large = argc > 2 ? std::atoi(argv[2]) : 20000;
-  const Result a = Best(small);
-  const Result b = Best(large);
-  std::printf("entries %6d: %.4f s (%d changed or new)\n", small, a.seconds, a.changed);
-  std::printf("entries %6d: %.4f s (%d changed or new)\n", large, b.seconds, b.changed);
-  std::printf("growth: %.1fx for %.0fx the entries\n", b.seconds / a.seconds, static_cast<double>(large) / small);
+  double a = 0;
+  double b = 0;
+  if (!Measure(small, &a) || !Measure(large, &b)) return 1;
+  std::printf("list comparison growth: %.1fx for %.0fx the entries\n", b / a, static_cast<double>(large) / small);
   return 0;
 }

@@ -19,6 +19,7 @@ ZEL_APT_PACKAGES=(
   cmake ninja-build googletest xvfb xauth dpkg-dev python3 nsis
   libssl-dev libtinyxml-dev libjsoncpp-dev liblua5.1-0-dev
   cups printer-driver-cups-pdf poppler-utils ghostscript libcups2:i386
+  clang libclang-rt-14-dev
 )
 
 package_installed() {
