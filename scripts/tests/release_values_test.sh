@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # scripts/release refuses, by name, every value that would ship a
 # development build: placeholders, the tests' list key, missing values.
-#   release_values_test.sh <repo> <scratch folder>
+#   release_values_test.sh <repo> <scratch folder> <Pendrel program>
 set -uo pipefail
 ROOT=$1
 WORK=$2
+PENDREL=$3
 RELEASE=$ROOT/scripts/release
+rm -rf "$WORK"
 mkdir -p "$WORK"
-openssl genrsa -out "$WORK/bank.pem" 1024 2>/dev/null &&
-  openssl rsa -in "$WORK/bank.pem" -RSAPublicKey_out -out "$WORK/bank_public.pem" 2>/dev/null || exit 1
+"$PENDREL" keygen "$WORK/bank.pem" "$WORK/bank_public.pem" >/dev/null || exit 1
 cat >"$WORK/values.txt" <<VALUES
 # a bank's values, as a release engineer writes them
 update_server_base=https://update.bank-a.cn
