@@ -368,6 +368,34 @@ TEST_P(FaultyUpdate, LeavesTheInstallationAsItWasAndTheNextRunInstallsCompletely
 
 std::string DownloadOf(const std::string& name) { return Install() + "\\DownLoad\\" + name; }
 
+// The server answers the script's download as given; everything else as usual.
+constexpr char kScriptPath[] = "/quenbar/road/lua/main.lua";
+
+void AnswerTheScriptWith(const std::string& answer) {
+  SetServerAnswers(R"({"1": )" + Configuration(1) + R"(, "paths": {")" + kScriptPath + R"(": )" + answer + "}}");
+}
+
+void AnswerTheScriptAsUsual() { SetServerAnswers(R"({"1": )" + Configuration(1) + "}"); }
+
+std::pair<std::string, std::string> TheScriptsDownloadFailed() {
+  return std::make_pair(std::string("Failed"), DownloadOf("lua\\main.lua") + HttpBase() + kScriptPath);
+}
+
+// The server's own copy of the script, with the bytes the list names: only
+// the scheme can refuse it.
+std::string LocalScriptUrl() {
+  std::string url = "file:///" + Server() + "\\lua\\main.lua";
+  for (size_t at = url.find_first_of("\\ "); at != std::string::npos; at = url.find_first_of("\\ ", at)) {
+    url.replace(at, 1, url[at] == ' ' ? "%20" : "/");
+  }
+  return url;
+}
+
+RoadFault ScriptAnsweredWith(const char* name, std::function<std::string()> answer) {
+  return RoadFault{name, [answer](FaultyUpdate&) { AnswerTheScriptWith(answer()); }, TheScriptsDownloadFailed,
+                   [](FaultyUpdate&) { AnswerTheScriptAsUsual(); }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultyUpdate,
     ::testing::Values(
@@ -417,7 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteWholeFile(Server() + "\\Digest_n.xml", list);
                   },
                   [] { return std::make_pair(DownloadOf("Digest_n.xml"), std::string("XML Parse Failed")); },
-                  [](FaultyUpdate&) { OfferUpdateWithIntegrity(); }}),
+                  [](FaultyUpdate&) { OfferUpdateWithIntegrity(); }},
+        ScriptAnsweredWith("CutDownload",
+                           [] { return std::string(R"({"action": "truncate", "body": "new", "length": 8})"); }),
+        ScriptAnsweredWith("MissingFile",
+                           [] { return std::string(R"({"status": 404, "body": "<html>not found</html>"})"); }),
+        ScriptAnsweredWith("RedirectToALocalFile",
+                           [] { return R"({"status": 302, "headers": {"Location": ")" + LocalScriptUrl() + R"("}})"; }),
+        // The entry's Size ends the endless body after a few bytes.
+        ScriptAnsweredWith("EndlessDownload", [] { return std::string(R"({"action": "endless"})"); })),
     [](const ::testing::TestParamInfo<RoadFault>& info) { return std::string(info.param.name); });
 
 // In a manual run the version check already keeps the server's version
