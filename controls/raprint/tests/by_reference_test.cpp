@@ -78,16 +78,8 @@ void PrintTo(const Outcome& o, std::ostream* out) {
        << " boxes=" << o.boxes << " vendorCalls=" << o.vendorCalls;
 }
 
-class ByReference : public ::testing::TestWithParam<MemberCase> {
+class ByReference : public WithRegisteredControl<::testing::TestWithParam<MemberCase>> {
  protected:
-  static void SetUpTestSuite() {
-    CoInitialize(nullptr);
-    ASSERT_TRUE(Regsvr32(false));
-  }
-  static void TearDownTestSuite() {
-    RemoveVendorKey();
-    CoUninitialize();
-  }
   void SetUp() override {
     SetVendors({{"Vendor", kCardType, BinPath("card_vendor_a.dll"), BinPath("card_vendor_a.dll"), "2.0.1"}});
   }

@@ -2,6 +2,7 @@
 // vendor registry key, stand-in answers, controls and message boxes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -23,6 +24,21 @@ bool Regsvr32(bool unregister);
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Pruvana\CertDllConfig.
 void RemoveVendorKey();
+
+// A fixture whose suite runs in one apartment with the control registered,
+// and takes the vendor key back when it ends.
+template <typename Base>
+class WithRegisteredControl : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitialize(nullptr);
+    ASSERT_TRUE(Regsvr32(false));
+  }
+  static void TearDownTestSuite() {
+    RemoveVendorKey();
+    CoUninitialize();
+  }
+};
 void CreateEmptyVendorKey();
 struct VendorEntry {
   std::string subkey;

@@ -86,17 +86,8 @@ std::vector<Member> EveryMember() {
   };
 }
 
-class SiteLock : public ::testing::TestWithParam<PageCase> {
+class SiteLock : public WithRegisteredControl<::testing::TestWithParam<PageCase>> {
  protected:
-  static void SetUpTestSuite() {
-    CoInitialize(nullptr);
-    ASSERT_TRUE(Regsvr32(false));
-  }
-  static void TearDownTestSuite() {
-    RemoveVendorKey();
-    CoUninitialize();
-  }
-
   void SetUp() override {
     ClearAnswers("CARD_VENDOR_A");
     SetVendors({{"Vendor", kCardType, BinPath("card_vendor_a.dll"), BinPath("card_vendor_a.dll"), "2.0.1"}});

@@ -17,16 +17,8 @@ using namespace sarvex_testing;
 
 constexpr int kCardType = 7;
 
-class VendorBinding : public ::testing::Test {
+class VendorBinding : public WithRegisteredControl<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    CoInitialize(nullptr);
-    ASSERT_TRUE(Regsvr32(false));
-  }
-  static void TearDownTestSuite() {
-    RemoveVendorKey();
-    CoUninitialize();
-  }
   void SetUp() override {
     for (const char* stem : {"CARD_VENDOR_A", "CARD_VENDOR_B", "GPKPIN", "UNBLKPIN", "PIN_PROVIDER"}) {
       ClearAnswers(stem);
