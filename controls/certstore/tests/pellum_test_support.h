@@ -3,12 +3,30 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <wincrypt.h>
 
 #include <string>
 #include <vector>
 
 namespace pellum_testing {
+
+// An argument for the Store's methods, cleared when it goes.
+struct Variant {
+  Variant() { VariantInit(&v); }
+  explicit Variant(LONG number) : Variant() {
+    v.vt = VT_I4;
+    v.lVal = number;
+  }
+  explicit Variant(const wchar_t* text) : Variant() {
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text);
+  }
+  ~Variant() { VariantClear(&v); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  VARIANT v;
+};
 
 // The tests' copy of the module, built with the test sites.
 std::string PellumPath();

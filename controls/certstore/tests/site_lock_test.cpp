@@ -48,21 +48,7 @@ IUnknown* SiteOf(SiteKind kind, int window) {
   return kind == SiteKind::kClientSite ? StandIn_ClientSite(window) : StandIn_ServiceSite(window);
 }
 
-struct Variant {
-  Variant() { VariantInit(&v); }
-  explicit Variant(LONG number) : Variant() {
-    v.vt = VT_I4;
-    v.lVal = number;
-  }
-  explicit Variant(const wchar_t* text) : Variant() {
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text);
-  }
-  ~Variant() { VariantClear(&v); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT v;
-};
+using pellum_testing::Variant;
 
 bool UserKeyExists(const char* path) {
   zel::UniqueRegKey key;

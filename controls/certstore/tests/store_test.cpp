@@ -40,21 +40,7 @@ constexpr wchar_t kIssuerStore[] = L"ZelIssuerTest";
 const std::vector<pellum_testing::StoreCertificate> kIssuers = {
     {"ca_cn_first.der", nullptr}, {"ca_c_first.der", nullptr}, {"other_ca.der", nullptr}};
 
-struct Variant {
-  Variant() { VariantInit(&v); }
-  explicit Variant(LONG number) : Variant() {
-    v.vt = VT_I4;
-    v.lVal = number;
-  }
-  explicit Variant(const wchar_t* text) : Variant() {
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text);
-  }
-  ~Variant() { VariantClear(&v); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT v;
-};
+using pellum_testing::Variant;
 
 struct SearchResult {
   bool empty = false;  // VT_EMPTY rather than an array
