@@ -29,6 +29,21 @@ zel::UniqueServiceHandle OpenTheService() {
   return zel::UniqueServiceHandle(OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS));
 }
 
+// The service's registered configuration, valid while the holder lives.
+class ServiceConfig {
+ public:
+  explicit ServiceConfig(SC_HANDLE service) : service_(service) {}
+  bool Read() {
+    DWORD needed = 0;
+    return QueryServiceConfigA(service_, Get(), sizeof buffer_, &needed) != FALSE;
+  }
+  QUERY_SERVICE_CONFIGA* Get() { return reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer_); }
+
+ private:
+  SC_HANDLE service_;
+  alignas(QUERY_SERVICE_CONFIGA) char buffer_[8192] = {};
+};
+
 DWORD StateOf(SC_HANDLE service) {
   SERVICE_STATUS status = {};
   return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
@@ -89,10 +104,9 @@ TEST_F(MarrickTest, InstallsARelativePathFromItsOwnFolderAndStartsIt) {
 
   zel::UniqueServiceHandle service = OpenTheService();
   ASSERT_TRUE(service);
-  char buffer[8192];
-  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
-  DWORD needed = 0;
-  ASSERT_TRUE(QueryServiceConfigA(service.Get(), config, sizeof buffer, &needed));
+  ServiceConfig registered(service.Get());
+  ASSERT_TRUE(registered.Read());
+  const QUERY_SERVICE_CONFIGA* config = registered.Get();
   EXPECT_STRCASEEQ(config->lpBinaryPathName, Quoted(ThisProgramDirectory() + "test_service.exe").c_str());
   EXPECT_EQ(config->dwServiceType, DWORD{SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS});
   EXPECT_EQ(config->dwStartType, DWORD{SERVICE_AUTO_START});
@@ -111,10 +125,9 @@ TEST_F(MarrickTest, RegistersAPathWithBlanksQuotedSoTheServiceStarts) {
 
   zel::UniqueServiceHandle service = OpenTheService();
   ASSERT_TRUE(service);
-  char buffer[8192];
-  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
-  DWORD needed = 0;
-  ASSERT_TRUE(QueryServiceConfigA(service.Get(), config, sizeof buffer, &needed));
+  ServiceConfig registered(service.Get());
+  ASSERT_TRUE(registered.Read());
+  const QUERY_SERVICE_CONFIGA* config = registered.Get();
   EXPECT_STRCASEEQ(config->lpBinaryPathName, Quoted(program).c_str());
   EXPECT_TRUE(WaitForState(service.Get(), SERVICE_RUNNING));
   RemoveService();
@@ -131,10 +144,9 @@ TEST_F(MarrickTest, LeavesAnExistingServiceAsItIs) {
 
   zel::UniqueServiceHandle service = OpenTheService();
   ASSERT_TRUE(service);
-  char buffer[8192];
-  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
-  DWORD needed = 0;
-  ASSERT_TRUE(QueryServiceConfigA(service.Get(), config, sizeof buffer, &needed));
+  ServiceConfig registered(service.Get());
+  ASSERT_TRUE(registered.Read());
+  const QUERY_SERVICE_CONFIGA* config = registered.Get();
   EXPECT_NE(std::string(config->lpBinaryPathName).find("test_service.exe"), std::string::npos);
 }
 
